@@ -24,6 +24,13 @@ Vector3D cameraTargetVelocity = Vector3D(-0.01f, -0.01f, 0.05f) * 0.2f;
 Vector3D cameraEyeVelocity(0.0f, 0.0f, 0.0f);
 float breakUp = 0.0f;
 
+Vector3D axisU(1.0f, 0.0f, 0.0f);
+Vector3D axisV(0.0f, -1.0f, 0.0f);
+int32_t descentPending = 1;
+int32_t finalShotPending = 1;
+int32_t interludePending = 1;
+bool skipInvisibleDraws = true;
+
 float sceneClock = 0.0f;
 uint32_t lastTick = 0;
 

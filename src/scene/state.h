@@ -45,6 +45,20 @@ extern Vector3D cameraTargetVelocity;  // per 30 Hz frame
 extern Vector3D cameraEyeVelocity;     // per 30 Hz frame
 extern float breakUp;                  // the station's break-up amount; written by the orbit sequence
 
+// The billboard axes of the frame being drawn, set by the sequence at the start of each frame
+// and read by the earth's rim, the flare and the fire to build screen-facing strips and quads.
+extern Vector3D axisU;
+extern Vector3D axisV;
+
+// The sequences' one-shot events, each set at program start and cleared when it fires.
+extern int32_t descentPending;      // orbit: the first frame past clock 16
+extern int32_t finalShotPending;    // orbit: the first frame past clock 25 (in practice at 30)
+extern int32_t interludePending;    // interlude: its first frame
+
+// The fire and the flare do not send quads that would add nothing (alpha 0 or below at every
+// corner). False sends them anyway; tests use it to show that skipping changes no pixel.
+extern bool skipInvisibleDraws;
+
 // Written by the timeline (Saver::frame) only.
 extern float sceneClock;               // scene clock units, from 0, only grows
 extern uint32_t lastTick;              // millisecond tick of the previous frame; 0: none yet

@@ -460,11 +460,12 @@ TEST_F(SetupTest, FramesAdvanceTheClockAndMixTheLoops)
     saver->frame();
     EXPECT_NEAR(sceneClock, 0.003f, 1e-7f) << "first frame: step 0.01 s, frameStep 0.3";
     EXPECT_EQ(lastTick, 123456u);
+    // The mix measures the distance the previous frame left; the sequence moves the station after.
+    const float distance = (stationPosition - cameraEye).length();
     clock.advance(1000);
     saver->frame();
     EXPECT_NEAR(sceneClock, 0.303f, 1e-6f) << "1000 ms: frameStep 30, clock + 0.3";
 
-    const float distance = (stationPosition - cameraEye).length();
     const SoundMix mix = soundMix(sceneClock, distance);
     SoundDevice& device = *player->device;
     for (int slot = 2; slot < 14; ++slot) {
