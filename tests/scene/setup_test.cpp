@@ -22,6 +22,7 @@
 #include "../glview/gl_fixture.h"
 #include "../platform/temp_folder.h"
 #include "feedback.h"
+#include "scene_archive.h"
 #include "jpegencode.h"
 
 #include <GL/glu.h>
@@ -34,37 +35,6 @@
 #include <vector>
 
 namespace {
-
-// The twelve images the scene reads, each a solid colour with its own red level.
-const char* const kEntries[] = {"lcloud.bmp", "earth.bmp", "earthBump.bmp", "hull.bmp", "foil.bmp", "cloud.bmp",
-                                "font.bmp", "lens0.bmp", "lens1.bmp", "lens4.bmp", "lens5.bmp", "lens6.bmp"};
-int redOf(const std::string& entry)
-{
-    for (int i = 0; i < 12; ++i)
-        if (entry == kEntries[i]) return 30 + 15 * i;
-    return -1;
-}
-
-std::vector<uint8_t> archiveWithout(const std::vector<std::string>& left)
-{
-    std::vector<DatEntry> entries;
-    for (const char* name : kEntries) {
-        bool skip = false;
-        for (const std::string& l : left) skip = skip || l == name;
-        if (skip) continue;
-        Bitmap picture(8, 8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                uint8_t* p = picture.row(y) + 3 * x;
-                p[0] = 40;   // blue
-                p[1] = 80;   // green
-                p[2] = static_cast<uint8_t>(redOf(name));
-            }
-        entries.push_back({name, encodeJpeg(picture, 100)});
-    }
-    entries.push_back({"station.txt", {}});   // an entry of another kind is passed over
-    return writeDatArchive(entries);
-}
 
 // Sound k of the bank: mono 16-bit at 22050 samples per second, 100 × (k + 1) samples of value
 // k + 1, so each slot can be traced back to its sound.
