@@ -68,10 +68,13 @@ void drawCaption(const char* text, float typed, bool atTop)
     glPushMatrix();
     glLoadIdentity();
     gluLookAt(0.0, 0.0, 2.8, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
-    glColor4f(1.0f, 1.0f, 1.0f, captionAlpha(typed, length));
+    const float alpha = captionAlpha(typed, length);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
     if (atTop) glTranslatef(-1.68f, 1.2f, 0.0f);
     else glTranslatef(-1.62f, -1.2f, 0.0f);
 
+    // A faded-out line adds nothing to the picture: its glyphs are not sent.
+    if (skipInvisibleDraws && !(alpha > 0.0f)) n = 0;
     glBegin(GL_QUADS);
     for (long i = 0; i < n && text[i] != '\0'; ++i) {
         const int c = captionCell(text[i]);

@@ -55,8 +55,9 @@ extern int32_t descentPending;      // orbit: the first frame past clock 16
 extern int32_t finalShotPending;    // orbit: the first frame past clock 25 (in practice at 30)
 extern int32_t interludePending;    // interlude: its first frame
 
-// The fire and the flare do not send quads that would add nothing (alpha 0 or below at every
-// corner). False sends them anyway; tests use it to show that skipping changes no pixel.
+// The fire, the flare and the captions do not send quads that would add nothing (alpha 0 or below
+// at every corner): the renderer may be bound by fill rate. False sends them anyway; tests use it
+// to show that skipping changes no pixel.
 extern bool skipInvisibleDraws;
 
 // Written by the timeline (Saver::frame) only.

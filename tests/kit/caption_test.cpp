@@ -176,10 +176,14 @@ TEST_F(CaptionTest, GlyphsCarryTheFadeAlpha)
     const char* text = "fiji islands, pacific ocean";
     ASSERT_EQ(std::strlen(text), 27u);
     for (const auto& c : std::vector<std::pair<float, float>>{{27.0f, 1.0f}, {117.0f, 1.0f}, {122.0f, 0.5f}, {127.0f, 0.0f}}) {
+        skipInvisibleDraws = false;   // so that the faded-out line is still sent
         const std::vector<Glyph> found = glyphs(text, c.first, false);
+        skipInvisibleDraws = true;
         ASSERT_EQ(found.size(), 24u) << "typed " << c.first;   // 27 less the 3 spaces
         for (const Glyph& g : found) EXPECT_NEAR(g.alpha, c.second, 1.0f / 255) << "typed " << c.first;
     }
+    EXPECT_TRUE(glyphs(text, 126.9f, false).size() == 24u) << "still faintly there";
+    EXPECT_TRUE(glyphs(text, 127.0f, false).empty()) << "a faded-out line adds nothing and is not sent";
 }
 
 TEST_F(CaptionTest, LeavesTheStateItPromises)
