@@ -7,6 +7,10 @@
 // view's centre); in the orbit also both halves fade with K, which hides the flare while the sun
 // stands behind the earth.
 //
+// Entry state: unit 0 active with the identity texture matrix, unit 1's texturing off, blending
+// (source alpha, one), lighting and depth testing off; culling on (orbit) or off (interlude). Left
+// behind: the last sprite bound on unit 0 with 2D texturing on, the last element's colour.
+//
 // A sprite whose alpha is 0 or below adds nothing, so its quad is not sent: the sprites are
 // large and the renderer may be bound by fill rate. Its texture is still bound, as always.
 #include "scene/flare.h"

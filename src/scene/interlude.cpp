@@ -3,7 +3,9 @@
 // sun's flare through the lens. All motion is a function of t = clock − 25; the camera looks one
 // frame behind the fragments. Drawn with depth testing and culling off: sky, then the cloud dome
 // (two drifting copies of the cloud picture multiplied on units 0 and 1), the flare's glow, its
-// ring, the fragments and the caption.
+// ring, the fragments and the caption. Left behind: the caption's state (lighting, depth testing
+// and culling off, blend (source alpha, one), unit 1 active), both texture matrices the identity,
+// the camera in the modelview.
 #include "scene/sequences.h"
 
 #include "scene/fire.h"

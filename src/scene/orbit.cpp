@@ -3,6 +3,9 @@
 // tilted horizon with the sun's lens flare. Events sit on the scene clock; the camera moves by
 // its velocities × frameStep (30 Hz frames); the sun's turn and the break-up advance per drawn
 // frame. Each frame is drawn whole: earth, sun glow, station and fire, flare ring, caption.
+// It relies on blending being on (set-up turns it on; only the station step turns it off and back)
+// and leaves the caption's state, with the modelview the camera raised by 0.12 (the cloud layers'
+// climb, which is never undone within a frame).
 #include "scene/sequences.h"
 
 #include "scene/earth.h"
