@@ -1,7 +1,10 @@
 // caldrise-record run as a program: its stills show what the intro draws, the same arguments give
-// the same bytes, and the frame options write the files they promise. The PNG files are read back
-// here with zlib, chunk CRCs checked, independently of the recorder's writer.
+// the same bytes, the frame, still, sheet, sound and video options write the files they promise,
+// and bad command lines are refused with a message that names what is wrong. The PNG files are
+// read back here with zlib, chunk CRCs checked, independently of the recorder's writer; the sheet's
+// shrinking is also tested on its own.
 #include "jpegencode.h"
+#include "sheet.h"
 
 #include "assets/bitmap.h"
 #include "assets/datformat.h"
@@ -9,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,15 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;   // top row first
-    int level(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return p[0] + p[1] + p[2];
-    }
-};
+// Red + green + blue of a pixel.
+int level(const Picture& picture, int x, int y)
+{
+    const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+    return p[0] + p[1] + p[2];
+}
 
 std::vector<uint8_t> fileBytes(const fs::path& path)
 {
@@ -120,17 +122,27 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    int record(const std::string& arguments)
+    // Runs the recorder; `environment` goes before it on the shell's command line.
+    int record(const std::string& arguments, const std::string& environment = "")
     {
-        const std::string command = std::string("'") + RECORDER_PATH + "' " + arguments + " 2>'" +
-                                    (folder / "stderr").string() + "'";
+        const std::string command = environment + " '" + RECORDER_PATH + "' " + arguments + " >'" +
+                                    (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string err() const
+    std::string err() const { return text(folder / "stderr"); }
+    std::string out() const { return text(folder / "stdout"); }
+    static std::string text(const fs::path& path)
     {
-        const std::vector<uint8_t> b = fileBytes(folder / "stderr");
+        const std::vector<uint8_t> b = fileBytes(path);
         return std::string(b.begin(), b.end());
+    }
+    static std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+    static size_t filesIn(const fs::path& dir)
+    {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file();
+        return n;
     }
     // The build's own data folder, beside the recorder, as caldrise-forge makes it.
     static bool buildHasData()
@@ -153,10 +165,10 @@ TEST_F(RecordTest, IntroStillShowsTheUncoveredLogo)
     ASSERT_EQ(p.width, 256);
     ASSERT_EQ(p.height, 192);
     // The camera looks up at the logo from below: its top half lies just above the middle row.
-    EXPECT_GT(p.level(128, 96 - 12), 600) << "logo's bright half at the centre column";
-    EXPECT_LT(p.level(128, 96 + 16), 60) << "logo's black half";
+    EXPECT_GT(level(p, 128, 96 - 12), 600) << "logo's bright half at the centre column";
+    EXPECT_LT(level(p, 128, 96 + 16), 60) << "logo's black half";
     for (const auto& [x, y] : {std::pair{2, 2}, {253, 2}, {2, 189}, {253, 189}, {128, 10}, {128, 180}})
-        EXPECT_LT(p.level(x, y), 30) << "outside the logo at " << x << "," << y;
+        EXPECT_LT(level(p, x, y), 30) << "outside the logo at " << x << "," << y;
 }
 
 TEST_F(RecordTest, DefaultDataFolderStillIsNotBlackWhereTheLogoIs)
@@ -168,7 +180,7 @@ TEST_F(RecordTest, DefaultDataFolderStillIsNotBlackWhereTheLogoIs)
     ASSERT_EQ(p.width, 256);
     int lit = 0;
     for (int y = 192 / 3; y < 2 * 192 / 3; ++y)
-        for (int x = 256 / 4; x < 3 * 256 / 4; ++x) lit += p.level(x, y) > 150;
+        for (int x = 256 / 4; x < 3 * 256 / 4; ++x) lit += level(p, x, y) > 150;
     EXPECT_GT(lit, 100) << "bright pixels in the logo's part of the picture";
 }
 
@@ -210,11 +222,295 @@ TEST_F(RecordTest, SceneStillHasTheAskedSize)
     EXPECT_EQ(p.height, 120);
 }
 
-TEST_F(RecordTest, BadArgumentsAreRefused)
+// Every refusal exits 2 before anything is rendered, names the option and what is wrong with it,
+// and points to --help.
+TEST_F(RecordTest, BadCommandLinesSayWhatIsWrong)
 {
-    for (const char* args : {"", "--size 0x10 --still 1", "--intro-still", "--still x", "--fps 0 --still 1",
-                             "--frames d --from 2 --to 1", "--still 1 --bench", "--no-such-option"})
-        EXPECT_EQ(record(args), 2) << "arguments: " << args;
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"", "nothing to render"},
+        {"--no-such-option", "unknown option '--no-such-option'"},
+        {"still.png", "unexpected argument 'still.png'"},
+        {"--still", "--still wants a scene clock value"},
+        {"--still x", "--still wants a scene clock value such as 10.4, got 'x'"},
+        {"--still nan", "got 'nan'"},
+        {"--still -1", "--still -1 is out of range"},
+        {"--size abc --still 1", "--size wants WIDTHxHEIGHT such as 1024x768, got 'abc'"},
+        {"--size 0x10 --still 1", "--size 0x10 is out of range"},
+        {"--size 9000x100 --still 1", "--size 9000x100 is out of range"},
+        {"--fps 0 --still 1", "--fps 0 is out of range"},
+        {"--fps 2.5 --still 1", "--fps wants a whole number"},
+        {"--still 1 --bench", "--still and --bench cannot be used together"},
+        {"--frames d --still 1", "--frames and --still cannot be used together"},
+        {"--still 1 --still 2", "--still is given twice"},
+        {"--frames d --from 2 --to 1", "--to 1 comes before --from 2"},
+        {"--frames d --from 1", "--frames needs --to"},
+        {"--sound a.wav --to 1 --intro --with-intro", "--intro and --with-intro cannot be used together"},
+        {"--intro-still 11", "--intro-still 11 is out of range"},
+        {"--frames d --to 11 --intro", "--to 11 is out of range"},
+        {"--stills 1,,2 --out-dir d", "--stills wants scene clock values separated by commas"},
+        {"--stills 1,1.0 --out-dir d", "--stills lists 1 twice"},
+        {"--stills 1,2", "--stills needs --out-dir"},
+        {"--size 160x120 --stills 1 --sheet s.png --thumb 200x100", "--thumb 200x100 is larger than the stills"},
+        {"--stills 1 --sheet s.png --columns 0", "--columns 0 is out of range"},
+        {"--stills 1 --out-dir d --columns 3", "--columns goes with --sheet"},
+        {"--bench --out x.png", "--out goes with --still or --intro-still"},
+        {"--still 2 --from 1", "--from goes with --frames, --sound or --mp4"},
+        {"--bench=1", "--bench takes no value"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(record(c.args), 2) << "arguments: " << c.args;
+        const std::string message = err();
+        EXPECT_EQ(message.rfind("caldrise-record: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos)
+            << "arguments: " << c.args << "\nexpected the message to say: " << c.says << "\nit said: " << message;
+        EXPECT_NE(message.find("--help"), std::string::npos) << "a hint to --help after: " << message;
+        EXPECT_TRUE(out().empty()) << "nothing on stdout for: " << c.args;
+    }
+}
+
+TEST_F(RecordTest, HelpGoesToStdoutAndSucceeds)
+{
+    ASSERT_EQ(record("--still x --help"), 0) << "--help wins over anything else on the line";
+    for (const char* option : {"--size", "--fps", "--still", "--stills", "--out-dir", "--sheet", "--frames", "--sound",
+                               "--mp4", "--with-intro", "--intro-still", "--bench"})
+        EXPECT_NE(out().find(option), std::string::npos) << "usage mentions " << option;
+    EXPECT_TRUE(err().empty()) << err();
+}
+
+// A wrong path or a missing ffmpeg ends the run at once with the reason, instead of after a render.
+TEST_F(RecordTest, OutputsThatCannotBeMadeFailBeforeRendering)
+{
+    const fs::path nowhere = folder / "no-such-folder";
+    for (const std::string& args : {"--still 1 --out " + quoted(nowhere / "a.png"),
+                                    "--to 1 --sound " + quoted(nowhere / "a.wav"),
+                                    "--stills 1 --sheet " + quoted(nowhere / "sheet.png")}) {
+        EXPECT_EQ(record(args), 1) << args;
+        EXPECT_NE(err().find("there is no folder " + nowhere.string()), std::string::npos) << args << ": " << err();
+    }
+    fs::create_directories(folder / "empty-path");
+    const fs::path video = folder / "show.mp4";
+    EXPECT_EQ(record("--to 1 --mp4 " + quoted(video), "PATH=" + quoted(folder / "empty-path")), 1);
+    EXPECT_NE(err().find("--mp4 needs ffmpeg on the PATH"), std::string::npos) << err();
+    EXPECT_FALSE(fs::exists(video));
+}
+
+TEST_F(RecordTest, StillsInOnePassAreTheStillsRenderedAlone)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    const fs::path dir = folder / "stills";
+    ASSERT_EQ(record("--size 160x120 --stills 1,0.5 --out-dir " + quoted(dir)), 0) << err();
+    EXPECT_EQ(filesIn(dir), 2u);
+    for (const std::string clock : {"0.5", "1"}) {
+        const fs::path alone = folder / ("alone-" + clock + ".png");
+        ASSERT_EQ(record("--size 160x120 --still " + clock + " --out " + quoted(alone)), 0) << err();
+        const std::vector<uint8_t> inPass = fileBytes(dir / ("still-" + clock + ".png"));
+        EXPECT_FALSE(inPass.empty()) << "still-" << clock << ".png";
+        EXPECT_EQ(inPass, fileBytes(alone)) << "the still at scene clock " << clock;
+    }
+    EXPECT_NE(fileBytes(dir / "still-0.5.png"), fileBytes(dir / "still-1.png")) << "two clocks, two pictures";
+}
+
+// The sheet holds each still shrunk to the thumbnail size, in clock order, in rows of the asked
+// number of columns, with equal gaps between and around the cells.
+TEST_F(RecordTest, ContactSheetHoldsTheShrunkStillsInClockOrder)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    const fs::path dir = folder / "stills", sheetFile = folder / "sheet.png";
+    ASSERT_EQ(record("--size 160x120 --stills 1.5,0.5,1 --out-dir " + quoted(dir) + " --sheet " + quoted(sheetFile) +
+                     " --columns 2 --thumb 40x30"),
+              0)
+        << err();
+    const Picture sheet = readPng(sheetFile);
+    constexpr int kWidth = 40, kHeight = 30, kColumns = 2, kRows = 2;
+    const int gap = (sheet.width - kColumns * kWidth) / (kColumns + 1);
+    ASSERT_GT(gap, 0);
+    ASSERT_EQ(sheet.width, kColumns * kWidth + (kColumns + 1) * gap) << "equal gaps across";
+    const int cellHeight = (sheet.height - (kRows + 1) * gap) / kRows;
+    ASSERT_EQ(sheet.height, kRows * cellHeight + (kRows + 1) * gap) << "equal gaps down";
+    ASSERT_GE(cellHeight, kHeight);
+
+    const char* const clocks[] = {"0.5", "1", "1.5"};
+    for (int i = 0; i < 3; ++i) {
+        const Picture thumbnail = boxShrink(readPng(dir / (std::string("still-") + clocks[i] + ".png")), kWidth, kHeight);
+        const int left = gap + (i % kColumns) * (kWidth + gap), top = gap + (i / kColumns) * (cellHeight + gap);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    differing += sheet.rgb[(static_cast<size_t>(top + y) * sheet.width + left + x) * 3 + c] !=
+                                 thumbnail.rgb[(static_cast<size_t>(y) * kWidth + x) * 3 + c];
+        EXPECT_EQ(differing, 0) << "cell " << i << " should hold the still at scene clock " << clocks[i];
+    }
+    // The ground around the cells and in the empty fourth cell is one colour that is not black, so
+    // that black pictures stand apart from it.
+    const int emptyCell = gap + kWidth + gap + kWidth / 2;
+    EXPECT_EQ(level(sheet, 0, 0), level(sheet, emptyCell, sheet.height - gap - cellHeight / 2));
+    EXPECT_GT(level(sheet, 0, 0), 0);
+}
+
+Picture filled(int width, int height, uint8_t value)
+{
+    return {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, value)};
+}
+
+TEST(BoxShrink, EveryGreyLevelStaysItselfAtAnyRatio)
+{
+    const struct {
+        int fromWidth, fromHeight, toWidth, toHeight;
+    } ratios[] = {{16, 12, 5, 4}, {16, 12, 8, 6}, {7, 5, 3, 2}, {9, 9, 9, 9}};
+    for (const auto& r : ratios)
+        for (int v = 0; v < 256; ++v) {
+            const Picture shrunk = boxShrink(filled(r.fromWidth, r.fromHeight, static_cast<uint8_t>(v)), r.toWidth, r.toHeight);
+            ASSERT_EQ(shrunk.rgb, filled(r.toWidth, r.toHeight, static_cast<uint8_t>(v)).rgb)
+                << "level " << v << ", " << r.fromWidth << "x" << r.fromHeight << " to " << r.toWidth << "x" << r.toHeight;
+        }
+}
+
+TEST(BoxShrink, EachOutputPixelAveragesTheLightOfTheAreaItCovers)
+{
+    // Four 2 × 2 quadrants of distinct colours halve to their four colours.
+    Picture quadrants = filled(4, 4, 0);
+    const uint8_t colours[4][3] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {90, 90, 90}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            std::copy(colours[(y / 2) * 2 + x / 2], colours[(y / 2) * 2 + x / 2] + 3, &quadrants.rgb[(y * 4 + x) * 3]);
+    const Picture halved = boxShrink(quadrants, 2, 2);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::equal(colours[i], colours[i] + 3, &halved.rgb[i * 3])) << "quadrant " << i;
+
+    // White beside black: half of white's light, which is level 188, not level 128.
+    Picture pair = filled(2, 1, 0);
+    std::fill(pair.rgb.begin(), pair.rgb.begin() + 3, 255);
+    EXPECT_NEAR(boxShrink(pair, 1, 1).rgb[0], 188, 1);
+
+    // White, black, black into two: the first pixel covers the white one and half the middle one
+    // (two thirds of white's light, level 213); the second sees only black.
+    Picture three = filled(3, 1, 0);
+    std::fill(three.rgb.begin(), three.rgb.begin() + 3, 255);
+    const Picture two = boxShrink(three, 2, 1);
+    EXPECT_NEAR(two.rgb[0], 213, 1);
+    EXPECT_EQ(two.rgb[3], 0);
+}
+
+struct Wav {
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<uint8_t> data;
+};
+
+// Reads a RIFF WAV file's format and data chunks; a data chunk that does not match its announced
+// size fails the test.
+Wav readWav(const fs::path& path)
+{
+    Wav wav;
+    const std::vector<uint8_t> b = fileBytes(path);
+    const auto le = [&b](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t(b[at + i]) << (8 * i);
+        return v;
+    };
+    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE") {
+        ADD_FAILURE() << path << " is not a WAV file";
+        return wav;
+    }
+    EXPECT_EQ(le(4, 4), b.size() - 8) << "RIFF size";
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id(b.begin() + at, b.begin() + at + 4);
+        const uint32_t size = le(at + 4, 4);
+        if (id == "fmt ") {
+            wav.format = static_cast<uint16_t>(le(at + 8, 2));
+            wav.channels = static_cast<uint16_t>(le(at + 10, 2));
+            wav.rate = le(at + 12, 4);
+            wav.bits = static_cast<uint16_t>(le(at + 22, 2));
+        } else if (id == "data") {
+            EXPECT_EQ(at + 8 + size, b.size()) << "data chunk size";
+            wav.data.assign(b.begin() + at + 8, b.begin() + std::min(b.size(), at + 8 + size));
+        }
+        at += 8 + size;
+    }
+    return wav;
+}
+
+bool endsWith(const std::vector<uint8_t>& whole, const std::vector<uint8_t>& tail)
+{
+    return tail.size() <= whole.size() && std::equal(tail.begin(), tail.end(), whole.end() - tail.size());
+}
+
+// One frame's sound, in bytes of 16-bit stereo at 48000 frames a second.
+constexpr size_t shareBytes(int fps) { return 48000 / fps * 4; }
+
+TEST_F(RecordTest, SoundIsTheMixOfTheRecordedFramesAndTheSameEveryRun)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    const fs::path framesA = folder / "a", framesC = folder / "c";
+    ASSERT_EQ(record("--size 160x120 --to 1 --frames " + quoted(framesA) + " --sound " + quoted(folder / "a.wav")), 0) << err();
+    EXPECT_TRUE(err().empty()) << "a short run shows no progress: " << err();
+    ASSERT_EQ(record("--size 160x120 --to 1 --sound " + quoted(folder / "b.wav")), 0) << err();
+    ASSERT_EQ(record("--size 160x120 --from 0.5 --to 1 --frames " + quoted(framesC) + " --sound " + quoted(folder / "c.wav")), 0)
+        << err();
+
+    const Wav a = readWav(folder / "a.wav");
+    EXPECT_EQ(a.format, 1) << "PCM";
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_EQ(a.bits, 16);
+    EXPECT_EQ(a.rate, 48000u);
+    EXPECT_EQ(a.data.size(), filesIn(framesA) * shareBytes(30)) << "one frame's share of sound per frame recorded";
+    EXPECT_TRUE(std::any_of(a.data.begin(), a.data.end(), [](uint8_t v) { return v != 0; }))
+        << "the scene's loops fade in from its first frame";
+    EXPECT_EQ(fileBytes(folder / "a.wav"), fileBytes(folder / "b.wav")) << "the same run again, without frames";
+
+    const Wav c = readWav(folder / "c.wav");
+    EXPECT_EQ(c.data.size(), filesIn(framesC) * shareBytes(30));
+    EXPECT_LT(c.data.size(), a.data.size());
+    EXPECT_TRUE(endsWith(a.data, c.data)) << "a range that starts late sounds as the end of a run from the start";
+}
+
+TEST_F(RecordTest, WholeShowPutsTheIntroFirstWithSilenceUnderIt)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    // 10 frames a second keeps the intro's frames few.
+    const fs::path whole = folder / "whole", scene = folder / "scene";
+    ASSERT_EQ(record("--size 160x120 --fps 10 --with-intro --to 0.3 --frames " + quoted(whole) + " --sound " +
+                     quoted(folder / "whole.wav")),
+              0)
+        << err();
+    ASSERT_EQ(record("--size 160x120 --fps 10 --to 0.3 --frames " + quoted(scene) + " --sound " + quoted(folder / "scene.wav")),
+              0)
+        << err();
+    const size_t wholeFrames = filesIn(whole), sceneFrames = filesIn(scene);
+    ASSERT_GT(wholeFrames, sceneFrames);
+    const size_t introFrames = wholeFrames - sceneFrames;
+    EXPECT_NEAR(static_cast<double>(introFrames), 120, 2) << "twelve seconds of intro";
+    char last[32];
+    std::snprintf(last, sizeof last, "frame-%06zu.png", wholeFrames - 1);
+    EXPECT_TRUE(fs::exists(whole / last)) << "numbered on from the intro into the scene: " << last;
+
+    const Wav w = readWav(folder / "whole.wav"), s = readWav(folder / "scene.wav");
+    ASSERT_EQ(w.data.size(), wholeFrames * shareBytes(10));
+    ASSERT_EQ(s.data.size(), sceneFrames * shareBytes(10));
+    const size_t introBytes = introFrames * shareBytes(10);
+    EXPECT_TRUE(std::all_of(w.data.begin(), w.data.begin() + introBytes, [](uint8_t v) { return v == 0; }))
+        << "the intro plays no sound";
+    EXPECT_TRUE(endsWith(w.data, s.data)) << "after the intro, the scene's sound as a scene-only run has it";
+}
+
+TEST_F(RecordTest, Mp4HoldsVideoAndSound)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path video = folder / "show.mp4";
+    ASSERT_EQ(record("--size 160x120 --to 0.5 --mp4 " + quoted(video)), 0) << err();
+    const std::vector<uint8_t> bytes = fileBytes(video);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("vide"), std::string::npos) << "a video track";
+    EXPECT_NE(text.find("soun"), std::string::npos) << "a sound track";
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find("-part"), std::string::npos) << "left behind: " << entry.path();
 }
 
 }  // namespace

@@ -1,17 +1,25 @@
-// caldrise-record: renders the show off-screen into PNG files, on a simulated clock.
+// caldrise-record: renders the show off-screen into PNG files, a WAV of its sound and an MP4, on a
+// simulated clock.
 //
 // It runs the saver's own window, view, intro and scene code on SDL's off-screen video driver. The
 // tick count is a simulated clock that moves exactly 1000/fps ms per presented frame (the
 // fractions carried, so 30 fps steps 33, 33, 34 ms), and the random generator is seeded with a
 // fixed value, so the same arguments give the same bytes. Frames are read back from the buffer the
 // frame was drawn into: the off-screen driver's swap presents nothing, the picture stays there.
+// The sound device is never opened: after each presented frame the recorder mixes that frame's
+// share of samples itself (see soundtrack.h), so the sound keeps the simulated clock too.
+#include "options.h"
 #include "png.h"
+#include "sheet.h"
+#include "soundtrack.h"
+#include "video.h"
 
 #include "assets/datfile.h"
 #include "assets/dsound.h"
 #include "glview/glv.h"
 #include "host/contract.h"
 #include "intro/intro.h"
+#include "scene/state.h"
 
 #include "platform/application.h"
 #include "platform/clock.h"
@@ -23,11 +31,6 @@
 #include "platform/wallclock.h"
 #include "platform/window.h"
 
-#if __has_include("scene/state.h")
-#include "scene/state.h"
-#define RECORD_HAS_SCENE_CLOCK 1
-#endif
-
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
@@ -36,108 +39,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t kSeed = 20260101;             // random generator and calendar seconds
 constexpr int32_t kTrianglesPerSecond = 2000000;  // what the qualification would have measured
 constexpr double kSceneUnitsPerSecond = 0.3;      // scene clock units per second of show time
-
-enum class Mode { none, introStill, still, frames, bench };
-
-struct Options {
-    int width = 1024;
-    int height = 768;
-    int fps = 30;
-    Mode mode = Mode::none;
-    double at = 0;               // the still's clock (intro or scene units)
-    std::string out;             // the still's file
-    std::string framesDir;
-    double from = 0, to = 0;     // clock units
-    bool introFrames = false;    // --frames on the intro's clock instead of the scene's
-    std::string sound;           // WAV file
-    std::string data;            // data folder; default <exe dir>/Caldrise
-};
-
-void usage(std::ostream& out)
-{
-    out << "Usage: caldrise-record [--size WxH] [--fps N] [--data DIR] [--sound FILE.wav] WHAT\n"
-           "WHAT is one of:\n"
-           "  --intro-still T [--out FILE]   the intro frame at intro clock T (1 unit = 1.2 s)\n"
-           "  --still T [--out FILE]         the scene frame at scene clock T (0.3 units a second),\n"
-           "                                 the intro skipped\n"
-           "  --frames DIR --from T0 --to T1 [--intro]\n"
-           "                                 every frame from T0 to T1 as DIR/frame-NNNNNN.png, on the\n"
-           "                                 scene's clock, or with --intro the intro's\n"
-           "  --bench                        the whole show unthrottled; prints its figures\n"
-           "Defaults: --size 1024x768 --fps 30, --out still.png.\n";
-}
-
-bool parseDouble(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0' && std::isfinite(value);
-}
-
-bool parse(int argc, char** argv, Options& o)
-{
-    std::vector<std::string> args(argv + 1, argv + argc);
-    auto need = [&](size_t& i) -> const std::string* {
-        if (i + 1 >= args.size()) return nullptr;
-        return &args[++i];
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const std::string* v = nullptr;
-        if (a == "--size") {
-            if (!(v = need(i)) || std::sscanf(v->c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 ||
-                o.height <= 0 || o.width > 8192 || o.height > 8192)
-                return false;
-        } else if (a == "--fps") {
-            if (!(v = need(i))) return false;
-            o.fps = std::atoi(v->c_str());
-            if (o.fps <= 0 || o.fps > 1000) return false;
-        } else if (a == "--intro-still" || a == "--still") {
-            if (!(v = need(i)) || !parseDouble(*v, o.at) || o.mode != Mode::none) return false;
-            o.mode = a == "--still" ? Mode::still : Mode::introStill;
-        } else if (a == "--out") {
-            if (!(v = need(i))) return false;
-            o.out = *v;
-        } else if (a == "--frames") {
-            if (!(v = need(i)) || o.mode != Mode::none) return false;
-            o.framesDir = *v;
-            o.mode = Mode::frames;
-        } else if (a == "--from") {
-            if (!(v = need(i)) || !parseDouble(*v, o.from)) return false;
-        } else if (a == "--to") {
-            if (!(v = need(i)) || !parseDouble(*v, o.to)) return false;
-        } else if (a == "--intro") {
-            o.introFrames = true;
-        } else if (a == "--sound") {
-            if (!(v = need(i))) return false;
-            o.sound = *v;
-        } else if (a == "--data") {
-            if (!(v = need(i))) return false;
-            o.data = *v;
-        } else if (a == "--bench") {
-            if (o.mode != Mode::none) return false;
-            o.mode = Mode::bench;
-        } else {
-            return false;
-        }
-    }
-    if (o.mode == Mode::none) return false;
-    if (o.mode == Mode::frames && o.to < o.from) return false;
-    if (o.out.empty()) o.out = "still.png";
-    return true;
-}
+constexpr double kIntroSeconds = 12;              // the intro's length: 10 intro clock units of 1.2 s
+constexpr double kIntroUnitSeconds = 1.2;
 
 std::string absolute(const std::string& path)
 {
@@ -168,28 +84,28 @@ private:
     uint64_t frames_ = 0;
 };
 
-// The picture of the frame just drawn, top row first, red-green-blue.
-std::vector<uint8_t> readFrame(int width, int height)
+// The picture of the frame just drawn, top row first, red-green-blue, into `picture`.
+void readFrame(Picture& picture, std::vector<uint8_t>& bgra)
 {
-    std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+    const int width = picture.width, height = picture.height;
+    bgra.resize(static_cast<size_t>(width) * height * 4);
+    picture.rgb.resize(static_cast<size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = bgra.data() + static_cast<size_t>(height - 1 - y) * width * 4;
-        uint8_t* dst = rgb.data() + static_cast<size_t>(y) * width * 3;
+        uint8_t* dst = picture.rgb.data() + static_cast<size_t>(y) * width * 3;
         for (int x = 0; x < width; ++x) {
             dst[3 * x] = src[4 * x + 2];
             dst[3 * x + 1] = src[4 * x + 1];
             dst[3 * x + 2] = src[4 * x];
         }
     }
-    return rgb;
 }
 
-void savePicture(const std::string& path, int width, int height)
+void save(const std::string& path, const Picture& picture)
 {
-    if (!writePng(path, width, height, readFrame(width, height))) throw Exception("Cannot write " + path);
+    if (!writePng(path, picture.width, picture.height, picture.rgb)) throw Exception("Cannot write " + path);
 }
 
 std::string frameName(const std::string& dir, uint64_t index)
@@ -250,44 +166,91 @@ double msSince(uint64_t startNs)
     return static_cast<double>(monotonicNanoseconds() - startNs) / 1e6;
 }
 
-void writeLE(std::ofstream& f, uint32_t v, int bytes)
+// Whether stderr is a terminal, where a progress line may be rewritten in place.
+bool stderrIsTerminal()
 {
-    for (int i = 0; i < bytes; ++i) f.put(static_cast<char>((v >> (8 * i)) & 0xff));
+    std::error_code error;
+    const std::string target = fs::read_symlink("/proc/self/fd/2", error).string();
+    return !error && (target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0);
 }
 
-// The disk driver's raw stream (interleaved stereo, float or 16-bit) as a WAV file.
-void rawToWav(const std::string& raw, const std::string& wav, int rate, bool floatSamples)
-{
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> data;
-    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const int bits = floatSamples ? 32 : 16;
-    const int channels = 2;
-    const uint32_t frameBytes = channels * bits / 8;
-    data.resize(data.size() / frameBytes * frameBytes);
-    std::ofstream f(wav, std::ios::binary);
-    if (!f) throw Exception("Cannot write " + wav);
-    f.write("RIFF", 4);
-    writeLE(f, static_cast<uint32_t>(36 + data.size()), 4);
-    f.write("WAVEfmt ", 8);
-    writeLE(f, 16, 4);
-    writeLE(f, floatSamples ? 3 : 1, 2);
-    writeLE(f, channels, 2);
-    writeLE(f, static_cast<uint32_t>(rate), 4);
-    writeLE(f, static_cast<uint32_t>(rate) * frameBytes, 4);
-    writeLE(f, frameBytes, 2);
-    writeLE(f, bits, 2);
-    f.write("data", 4);
-    writeLE(f, static_cast<uint32_t>(data.size()), 4);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!f) throw Exception("Cannot write " + wav);
-}
+// Frames done, the rendering rate and the time left, on stderr about once a second once a run
+// has taken two seconds: one line rewritten in place on a terminal, a line each time otherwise.
+// The expected count is an estimate from the clocks' rates, so the time left is one too.
+class Progress {
+public:
+    void start(uint64_t expectedFrames)
+    {
+        expected_ = expectedFrames;
+        terminal_ = stderrIsTerminal();
+        start_ = monotonicNanoseconds();
+        next_ = start_ + 2000000000ull;
+    }
+    void frameDone()
+    {
+        ++done_;
+        const uint64_t now = monotonicNanoseconds();
+        if (now < next_) return;
+        next_ = now + 1000000000ull;
+        const double seconds = static_cast<double>(now - start_) * 1e-9;
+        const double rate = static_cast<double>(done_) / seconds;
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "caldrise-record: %llu of about %llu frames, %.1f frames/s, ",
+                              static_cast<unsigned long long>(done_), static_cast<unsigned long long>(expected_), rate);
+        if (done_ >= expected_) {
+            n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "nearly done");
+        } else {
+            const long left = std::lround(static_cast<double>(expected_ - done_) / rate);
+            n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "about %ld:%02ld left", left / 60, left % 60);
+        }
+        if (terminal_) {
+            // Spaces over what a longer previous line left behind.
+            std::fprintf(stderr, "\r%s%*s", line, std::max(0, width_ - n), "");
+            width_ = std::max(width_, n);
+        } else {
+            std::fprintf(stderr, "%s\n", line);
+        }
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void end()
+    {
+        if (shown_ && terminal_) std::fputc('\n', stderr);
+        shown_ = false;
+    }
+
+private:
+    uint64_t expected_ = 0, done_ = 0;
+    uint64_t start_ = 0, next_ = 0;   // monotonic ns
+    bool terminal_ = false, shown_ = false;
+    int width_ = 0;                   // characters of the longest line so far
+};
 
 class Recorder {
 public:
-    Recorder(const Options& o, uint64_t startNs) : o_(o), startNs_(startNs), pacer_(clock_, o.fps) {}
+    Recorder(const Options& o, uint64_t startNs) : o_(o), startNs_(startNs), pacer_(clock_, o.fps)
+    {
+        frame_.width = o.width;
+        frame_.height = o.height;
+    }
+    ~Recorder()
+    {
+        std::error_code ignored;
+        if (!soundPart_.empty()) fs::remove(soundPart_, ignored);
+    }
 
     int run()
+    {
+        try {
+            return record();
+        } catch (...) {
+            progress_.end();   // the message starts on a line of its own
+            throw;
+        }
+    }
+
+private:
+    int record()
     {
         clock_.install();
         setWallClockSource([] { return kSeed; });
@@ -300,19 +263,28 @@ public:
         view_renderer_ = view_->renderer;
         if (bench()) counter_.init();
 
-        const bool wantIntro = o_.mode == Mode::introStill || o_.mode == Mode::bench ||
-                               (o_.mode == Mode::frames && o_.introFrames);
-        if (wantIntro && !runIntro()) return finish(0);
-        if (o_.mode == Mode::introStill) {
-            std::cerr << "caldrise-record: the intro ended before intro clock " << o_.at << "\n";
-            return finish(1);
+        std::string wav = o_.sound;
+        if (wav.empty() && !o_.mp4.empty()) wav = soundPart_ = o_.mp4 + ".sound-part.wav";
+        if (!wav.empty()) track_ = std::make_unique<SoundTrack>(wav, o_.fps);
+        if (!o_.mp4.empty()) video_ = std::make_unique<VideoPipe>(o_.mp4, o_.width, o_.height, o_.fps);
+
+        progress_.start(expectedFrames());
+        const bool onIntroClock = o_.mode == Mode::introStill || (o_.mode == Mode::run && o_.introClock);
+        if (onIntroClock || o_.withIntro || bench()) {
+            const bool saved = runIntro();
+            if (o_.mode == Mode::introStill && !saved) {
+                progress_.end();
+                std::cerr << "caldrise-record: the intro ended before intro clock " << o_.introAt << "\n";
+                return 1;
+            }
         }
-        if (o_.mode == Mode::frames && o_.introFrames) return finish(0);
-        return finish(runScene());
+        if (!onIntroClock) runScene();
+        finish(wav);
+        return 0;
     }
 
-private:
-    // False when the run is complete within the intro.
+    // Runs the intro to its end; an intro-clock run stops once past --to, an intro still once
+    // saved. Returns whether an intro still was saved.
     bool runIntro()
     {
         introStart(view_.get());
@@ -330,30 +302,20 @@ private:
                 intro_.fragments.push_back(fragments);
             }
             if (!more) break;
-            if (o_.mode == Mode::introStill && introClock >= o_.at) {
-                savePicture(absolute(o_.out), o_.width, o_.height);
-                return false;
+            const double t = introClock;
+            if (o_.mode == Mode::introStill && t >= o_.introAt) {
+                readFrame(frame_, bgra_);
+                save(o_.out, frame_);
+                return true;
             }
-            if (o_.mode == Mode::frames && introClock >= o_.from) {
-                if (introClock > o_.to) return false;
-                savePicture(frameName(o_.framesDir, frameIndex_++), o_.width, o_.height);
-            }
+            if (o_.mode == Mode::run && o_.introClock && t > o_.to) break;
+            presented(o_.withIntro || (o_.introClock && t >= o_.from), nullptr);
             pacer_.next();
         }
-        return o_.mode != Mode::frames;
+        return false;
     }
 
-    double sceneClockNow(uint64_t framesDrawn) const
-    {
-#ifdef RECORD_HAS_SCENE_CLOCK
-        (void)framesDrawn;
-        return sceneClock;
-#else
-        return static_cast<double>(framesDrawn) / o_.fps * kSceneUnitsPerSecond;
-#endif
-    }
-
-    int runScene()
+    void runScene()
     {
         // Filled as the host's saver-mode start fills it.
         std::srand(kSeed);
@@ -361,7 +323,12 @@ private:
         saver_->glv = view_.get();
         saver_->quadric = gluNewQuadric();
         saver_->trianglesPerSecond = kTrianglesPerSecond;
-        if (!o_.sound.empty()) saver_->sound = new DSound;
+        if (track_) {
+            // Set before the load, so the player takes this device instead of opening one.
+            sound_ = std::make_unique<DSound>();
+            sound_->device = new SoundDevice;
+            saver_->sound = sound_.get();
+        }
         const std::string archive = saverName() + ".dat";
         if (fileExists(archive)) saver_->datFile = new DatFile(archive);
         else if (saverNeedsDataFile()) throw Exception("Can't find " + archive);
@@ -373,13 +340,13 @@ private:
             loadMs_ = msSince(loadStart);
         }
 
-        const double until = o_.mode == Mode::still ? o_.at : o_.mode == Mode::frames ? o_.to : kBenchUntil;
-        const uint64_t wallStart = monotonicNanoseconds();
-        for (uint64_t drawn = 1;; ++drawn) {
+        const double until = o_.mode == Mode::stills ? o_.stills.back().at : o_.mode == Mode::run ? o_.to : kBenchUntil;
+        size_t nextStill = 0;
+        for (;;) {
             if (bench()) counter_.begin();
             const uint64_t t0 = monotonicNanoseconds();
             saver_->frame();
-            const double t = sceneClockNow(drawn);
+            const double t = sceneClock;
             if (bench()) {
                 glFinish();
                 const double ms = msSince(t0);
@@ -390,44 +357,70 @@ private:
                         p.fragments.push_back(fragments);
                     }
             }
-            if (o_.mode == Mode::still && t >= o_.at) {
-                savePicture(absolute(o_.out), o_.width, o_.height);
-                return 0;
-            }
-            if (o_.mode == Mode::frames && t >= o_.from && t <= o_.to)
-                savePicture(frameName(o_.framesDir, frameIndex_++), o_.width, o_.height);
-            if (t >= until) return 0;
+            // Two stills may fall on one frame: both get its picture.
+            while (nextStill < o_.stills.size() && t >= o_.stills[nextStill].at) takeStill(o_.stills[nextStill++]);
+            presented(o_.mode == Mode::run && t >= o_.from && t <= o_.to, sound_ ? sound_->device : nullptr);
+            if (t >= until) return;
             pacer_.next();
-            // The disk driver writes sound in real time: keep the frames in step with it.
-            if (!o_.sound.empty()) {
-                const uint64_t due = wallStart + drawn * 1000000000ull / static_cast<uint64_t>(o_.fps);
-                const uint64_t now = monotonicNanoseconds();
-                if (now < due) sleepMs(static_cast<uint32_t>((due - now) / 1000000));
-            }
         }
     }
 
-    int finish(int rc)
+    // After every presented frame. A kept frame goes to the frame files and the video; every
+    // frame's share of sound is mixed, kept or not, so that the mixer's voices move on with the
+    // show and a range starting late sounds as it does in a run from the start.
+    void presented(bool keep, SoundDevice* device)
     {
-        int rate = 0;
-        bool floatSamples = false;
-        if (saver_ && saver_->sound && saver_->sound->device) {
-            rate = saver_->sound->device->rate();
-            floatSamples = saver_->sound->device->floatOutput();
+        if (keep && (!o_.framesDir.empty() || video_)) {
+            readFrame(frame_, bgra_);
+            if (!o_.framesDir.empty()) save(frameName(o_.framesDir, framesKept_), frame_);
+            if (video_) video_->write(frame_.rgb);
         }
-        DSound* sound = saver_ ? saver_->sound : nullptr;
+        if (keep) ++framesKept_;
+        if (track_) track_->frame(device, keep);
+        progress_.frameDone();
+    }
+
+    void takeStill(const Still& still)
+    {
+        readFrame(frame_, bgra_);
+        if (!still.path.empty()) save(still.path, frame_);
+        if (!o_.sheet.empty()) thumbnails_.push_back(boxShrink(frame_, o_.thumbWidth, o_.thumbHeight));
+    }
+
+    // Frames the run will present, from the clocks' rates, for the progress line.
+    uint64_t expectedFrames() const
+    {
+        const double fps = o_.fps;
+        double seconds = 0;
+        switch (o_.mode) {
+        case Mode::introStill: seconds = o_.introAt * kIntroUnitSeconds; break;
+        case Mode::stills: seconds = o_.stills.back().at / kSceneUnitsPerSecond; break;
+        case Mode::bench: seconds = kIntroSeconds + kBenchUntil / kSceneUnitsPerSecond; break;
+        case Mode::run:
+            if (o_.introClock) seconds = std::min(o_.to * kIntroUnitSeconds, kIntroSeconds);
+            else seconds = (o_.withIntro ? kIntroSeconds : 0) + o_.to / kSceneUnitsPerSecond;
+            break;
+        case Mode::help: break;
+        }
+        return static_cast<uint64_t>(std::ceil(seconds * fps)) + 1;
+    }
+
+    // Releases in reverse order of set-up, then completes the files that needed the whole run.
+    void finish(const std::string& wav)
+    {
+        progress_.end();
         saver_.reset();   // its textures need the context
-        delete sound;     // closes the device: the raw file is complete
+        sound_.reset();
         view_.reset();
         window_.reset();
-        if (!o_.sound.empty()) {
-            const std::string raw = absolute(o_.sound) + ".raw";
-            if (rate == 0) std::cerr << "caldrise-record: the run played no sound\n";
-            rawToWav(raw, absolute(o_.sound), rate ? rate : SoundDevice::kDefaultRate, floatSamples);
-            std::remove(raw.c_str());
+        if (track_) track_->close();
+        if (video_) video_->finish(wav);
+        if (!o_.sheet.empty()) {
+            std::vector<std::string> captions;
+            for (const Still& s : o_.stills) captions.push_back(s.label);
+            save(o_.sheet, contactSheet(thumbnails_, captions, o_.columns));
         }
-        if (bench() && rc == 0) report();
-        return rc;
+        if (bench()) report();
     }
 
     void report()
@@ -454,12 +447,20 @@ private:
     uint64_t startNs_;
     SimulatedClock clock_{1};
     FramePacer pacer_;
+    Progress progress_;
+    std::string soundPart_;                // the WAV made only for the MP4; removed at the end
+    std::unique_ptr<SoundTrack> track_;
+    std::unique_ptr<VideoPipe> video_;
     Application app_;
     std::unique_ptr<SaverWindow> window_;
     std::unique_ptr<GLV> view_;
+    std::unique_ptr<DSound> sound_;        // the host's part: the Saver only borrows it
     std::unique_ptr<Saver> saver_;
     FragmentCounter counter_;
-    uint64_t frameIndex_ = 0;
+    Picture frame_;                        // the last frame read back
+    std::vector<uint8_t> bgra_;            // what glReadPixels gives
+    std::vector<Picture> thumbnails_;      // the sheet's, in clock order
+    uint64_t framesKept_ = 0;
     double startupMs_ = 0, loadMs_ = 0;
     std::string view_renderer_;
     Phase intro_{"intro", 0, 0, {}, {}};
@@ -469,23 +470,58 @@ private:
                         {"final still 30+", 30, 1e9, {}, {}}};
 };
 
+// Output folders are made and output files' folders checked before any rendering, so that a
+// typing error in a path does not cost a whole run.
+void prepareOutputs(const Options& o)
+{
+    for (const std::string& dir : {o.framesDir, o.outDir}) {
+        if (dir.empty()) continue;
+        std::error_code error;
+        fs::create_directories(dir, error);
+        if (!fs::is_directory(dir)) throw Exception("Cannot make the folder " + dir);
+    }
+    for (const std::string& file : {o.out, o.sheet, o.sound, o.mp4, o.stills.empty() ? "" : o.stills[0].path}) {
+        if (!file.empty() && !fs::is_directory(folderOf(file)))
+            throw Exception("Cannot write " + file + ": there is no folder " + folderOf(file));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const uint64_t startNs = monotonicNanoseconds();
     Options o;
-    if (!parse(argc, argv, o)) {
-        usage(std::cerr);
+    try {
+        o = parseOptions(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "caldrise-record: " << e.what() << "\n"
+                  << "Try 'caldrise-record --help' for the options.\n";
         return 2;
     }
+    if (o.mode == Mode::help) {
+        printUsage(std::cout);
+        return 0;
+    }
     o.out = absolute(o.out);
+    o.sheet = absolute(o.sheet);
     o.framesDir = absolute(o.framesDir);
+    o.outDir = absolute(o.outDir);
     o.sound = absolute(o.sound);
+    o.mp4 = absolute(o.mp4);
     o.data = absolute(o.data);
+    for (Still& s : o.stills) s.path = absolute(s.path);
+
+    try {
+        if (!o.mp4.empty() && !onPath("ffmpeg"))
+            throw Exception("--mp4 needs ffmpeg on the PATH, and there is none (record --frames and --sound instead)");
+        prepareOutputs(o);
+    } catch (const Exception& e) {
+        std::cerr << "caldrise-record: " << e.what() << "\n";
+        return 1;
+    }
 
     useOffscreenVideo();
-    if (!o.sound.empty()) useDiskAudio(o.sound + ".raw");
     const std::string data = o.data.empty() ? folderOf(executablePath()) + "/" + saverName() : o.data;
     if (!setCurrentDirectory(data)) {
         std::cerr << "caldrise-record: cannot enter the data folder " << data << "\n";
