@@ -298,13 +298,28 @@ Picture makeFont(const ForgeFonts& fonts)
 }
 
 // ---- flare sprites -------------------------------------------------------------------------------
+//
+// A sprite's red channel is its alpha and its colour is multiplied by the element's colour, so
+// under the additive blend a grey sprite adds its value squared. The shapes below are written as
+// the light they should add and stored as its square root. The glow elements pile up on the sun
+// (two passes each), so only a small core may reach white: everything around it has to fall off
+// smoothly, or the clamped sum shows a hard disc.
 
 constexpr int kSpriteSize = 512;
 
-// Calls shape(dx, dy) with the pixel's offset from the centre, in half-sizes (−1 … 1), and fades
-// the result to nothing before the border so the sprite's quad never shows an edge.
-template <typename Shape>
-Picture makeSprite(Shape shape)
+// Falls smoothly from 1 at the centre to 0 at 0.93 half-sizes with no step in its slope anywhere:
+// a glow multiplied by it never shows a ring where it ends.
+float glowFalloff(float d)
+{
+    const float q = d / 0.93f;
+    return q < 1.0f ? (1.0f - q * q) * (1.0f - q * q) : 0.0f;
+}
+
+// Calls light(dx, dy, d) with the pixel's offset from the centre in half-sizes (−1 … 1) and its
+// distance; stores the square root of the light, faded to nothing before the border so the
+// sprite's quad never shows an edge.
+template <typename Light>
+Picture makeSprite(Light light)
 {
     const int n = kSpriteSize;
     Picture pic(n, n);
@@ -313,28 +328,39 @@ Picture makeSprite(Shape shape)
             const float dx = (x + 0.5f) / (n / 2) - 1.0f, dy = (y + 0.5f) / (n / 2) - 1.0f;
             const float d = std::sqrt(dx * dx + dy * dy);
             const float window = 1.0f - smoothstep(0.86f, 0.97f, d);
-            pic.setGrey(x, y, clamp01(shape(dx, dy, d) * window));
+            pic.setGrey(x, y, std::sqrt(clamp01(light(dx, dy, d) * window)));
         }
     return pic;
 }
 
+// A line of light through the centre at `angle`: `width` across (half-sizes), fading along its length.
+float spike(float dx, float dy, float d, float angle, float width, float length)
+{
+    const float across = std::fabs(dx * std::sin(angle) - dy * std::cos(angle));
+    return std::exp(-(across * across) / (width * width)) * std::exp(-d / length);
+}
+
+// lens0: a hot point in a soft glow. On the sun at half-size 18 it is the wide blue halo, so
+// its middle stays faint (a bright middle would tint the sun's own glow blue); as a ring ghost and
+// in the fire's puffs the hot point carries it.
 Picture makeGlow()
 {
     return makeSprite([](float, float, float d) {
-        return 0.95f * std::exp(-d * d / 0.012f) + 0.45f * std::exp(-d * d / 0.09f) + 0.18f * std::exp(-d * 3.5f);
+        return (0.75f * std::exp(-(d * d) / (0.035f * 0.035f)) + 0.3f * std::exp(-d / 0.2f)) * glowFalloff(d);
     });
 }
 
+// lens1: a thin faint ring (a halo of the lens round the sun's core).
 Picture makeRing()
 {
     return makeSprite([](float, float, float d) {
-        const float ring = std::exp(-std::pow((d - 0.76f) / 0.022f, 2.0f));
-        const float halo = 0.22f * std::exp(-std::pow((d - 0.72f) / 0.07f, 2.0f));
-        const float fill = 0.05f * (1.0f - smoothstep(0.2f, 0.75f, d));
-        return 0.9f * ring + halo + fill;
+        const float ring = std::exp(-std::pow((d - 0.72f) / 0.05f, 2.0f));
+        const float halo = 0.1f * std::exp(-std::pow((d - 0.66f) / 0.12f, 2.0f));
+        return 0.36f * ring + halo;
     });
 }
 
+// lens4: the aperture's ghost, a hexagon of faint light, a little brighter towards its soft rim.
 Picture makeHexGhost()
 {
     return makeSprite([](float dx, float dy, float) {
@@ -344,12 +370,12 @@ Picture makeHexGhost()
             const float a = kPi / 6.0f + k * kPi / 3.0f;
             hd = std::max(hd, std::fabs(dx * std::cos(a) + dy * std::sin(a)));
         }
-        const float inside = 1.0f - smoothstep(0.66f, 0.69f, hd);
-        const float rim = smoothstep(0.45f, 0.68f, hd);
-        return inside * (0.30f + 0.45f * rim * rim) + 0.08f * std::exp(-std::pow((hd - 0.68f) / 0.04f, 2.0f));
+        const float inside = 1.0f - smoothstep(0.62f, 0.72f, hd);
+        return inside * (0.07f + 0.36f * std::pow(smoothstep(0.1f, 0.66f, hd), 2.0f));
     });
 }
 
+// lens5: a small starburst ghost: a soft core with thin rays.
 Picture makeStarburst()
 {
     struct Ray {
@@ -357,33 +383,40 @@ Picture makeStarburst()
     };
     std::vector<Ray> rays;
     Random random(0x53544152);
-    for (int k = 0; k < 36; ++k) {
-        const bool major = k < 8;
-        const float base = major ? k * kPi / 4.0f : random.range(0.0f, 2.0f * kPi);
-        rays.push_back({base + random.range(-0.04f, 0.04f), major ? random.range(0.75f, 0.9f) : random.range(0.3f, 0.75f),
-                        major ? 0.010f : random.range(0.004f, 0.008f), major ? 0.85f : random.range(0.25f, 0.55f)});
+    for (int k = 0; k < 24; ++k) {
+        const bool major = k < 6;
+        const float base = major ? k * kPi / 3.0f : random.range(0.0f, 2.0f * kPi);
+        rays.push_back({base + random.range(-0.05f, 0.05f), major ? random.range(0.16f, 0.22f) : random.range(0.06f, 0.14f),
+                        major ? 0.012f : random.range(0.006f, 0.010f), major ? 0.45f : random.range(0.10f, 0.25f)});
     }
     return makeSprite([rays](float dx, float dy, float d) {
-        const float theta = std::atan2(dy, dx);
         float v = 0.0f;
-        for (const Ray& r : rays) {
-            float diff = std::fabs(theta - r.angle);
-            diff = std::min(diff, 2.0f * kPi - diff);
-            const float across = diff * d;   // distance from the ray's line, in half-sizes
-            v += r.strength * std::exp(-std::pow(across / r.width, 2.0f)) * std::pow(clamp01(1.0f - d / r.length), 1.5f);
-        }
-        // The long horizontal streak of the lens and a hot core.
-        v += 0.9f * std::exp(-std::pow(dy / 0.012f, 2.0f)) * std::pow(clamp01(1.0f - std::fabs(dx) / 0.95f), 2.0f);
-        v += std::exp(-d * d / 0.004f) + 0.3f * std::exp(-d * d / 0.03f);
-        return v;
+        for (const Ray& r : rays) v += r.strength * spike(dx, dy, d, r.angle, r.width, r.length);
+        return (v + 0.8f * std::exp(-(d * d) / (0.05f * 0.05f)) + 0.12f * std::exp(-d / 0.15f)) * glowFalloff(d);
     });
 }
 
-Picture makeDisc()
+// lens6: the sun. A core that the two passes drive past white over a few pixels only, then light
+// falling off as a power of the distance (the glare of a lens never ends in an edge), with faint
+// diffraction spikes: three lines through the centre and some finer rays.
+Picture makeSun()
 {
-    return makeSprite([](float, float, float d) {
-        const float disc = 1.0f - smoothstep(0.40f, 0.45f, d);
-        return disc + 0.55f * std::exp(-d * d / 0.06f) + 0.12f * std::exp(-d * 5.0f);
+    struct Ray {
+        float angle, length, width, strength;
+    };
+    std::vector<Ray> rays;
+    Random random(0x53554E21);
+    const float tilt = 0.3f;
+    for (int k = 0; k < 18; ++k) {
+        const bool major = k < 6;
+        const float base = major ? tilt + k * kPi / 3.0f : random.range(0.0f, 2.0f * kPi);
+        rays.push_back({base, major ? 0.22f : random.range(0.08f, 0.18f), major ? 0.007f : 0.005f,
+                        major ? 0.22f : random.range(0.04f, 0.10f)});
+    }
+    return makeSprite([rays](float dx, float dy, float d) {
+        float v = 1.05f / (1.0f + std::pow(d / 0.1f, 1.25f));
+        for (const Ray& r : rays) v += r.strength * spike(dx, dy, d, r.angle, r.width, r.length);
+        return v * glowFalloff(d);
     });
 }
 
@@ -403,6 +436,6 @@ std::vector<ForgedImage> forgeSceneImages(const ForgeFonts& fonts)
     images.push_back({"lens1.bmp", makeRing()});
     images.push_back({"lens4.bmp", makeHexGhost()});
     images.push_back({"lens5.bmp", makeStarburst()});
-    images.push_back({"lens6.bmp", makeDisc()});
+    images.push_back({"lens6.bmp", makeSun()});
     return images;
 }
