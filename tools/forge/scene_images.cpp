@@ -37,8 +37,34 @@ struct Terrain {
     std::vector<float> relief;      // warped noise, sea level at seaLevel
     std::vector<float> mountains;   // ridged chains, 0 … 1
     std::vector<float> moisture;    // −1 … 1
+    std::vector<float> height;      // smooth land height, 0 at the coast and on the sea, about 0 … 1
+    std::vector<float> rugged;      // the same before most of the smoothing, for the colours only
     float seaLevel = 0.0f;
 };
+
+// A separable Gaussian blur of an n × n field that wraps at its edges, as the textures do.
+void blurWrapped(std::vector<float>& field, int n, float sigma)
+{
+    const int radius = static_cast<int>(std::ceil(3.0f * sigma));
+    std::vector<float> kernel(2 * radius + 1);
+    float sum = 0.0f;
+    for (int k = -radius; k <= radius; ++k) sum += kernel[k + radius] = std::exp(-0.5f * k * k / (sigma * sigma));
+    for (float& k : kernel) k /= sum;
+    std::vector<float> line(n);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int a = 0; a < n; ++a) {
+            auto at = [&](int b) -> float& {
+                const int w = (b % n + n) % n;
+                return pass == 0 ? field[static_cast<size_t>(a) * n + w] : field[static_cast<size_t>(w) * n + a];
+            };
+            for (int b = 0; b < n; ++b) {
+                float v = 0.0f;
+                for (int k = -radius; k <= radius; ++k) v += kernel[k + radius] * at(b + k);
+                line[b] = v;
+            }
+            for (int b = 0; b < n; ++b) at(b) = line[b];
+        }
+}
 
 const Terrain& earthTerrain()
 {
@@ -48,6 +74,7 @@ const Terrain& earthTerrain()
     t.relief.resize(static_cast<size_t>(n) * n);
     t.mountains.resize(t.relief.size());
     t.moisture.resize(t.relief.size());
+    std::vector<float> hills(t.relief.size());
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float u = cell(x, n, p), v = cell(y, n, p);
@@ -58,22 +85,41 @@ const Terrain& earthTerrain()
             // Only the broad octaves are warped: warping the fine ones stretches them into streaks.
             t.relief[i] = tileFbm(u + 0.7f * wx, v + 0.7f * wy, p, 5, 0.55f, 1) +
                           0.22f * tileFbm(16 * u, 16 * v, 16 * p, 4, 0.55f, 2);
-            t.mountains[i] = tileRidged(2 * u + 0.15f * wx, 2 * v + 0.15f * wy, 2 * p, 7, 5);
+            t.mountains[i] = tileRidged(2 * u + 0.15f * wx, 2 * v + 0.15f * wy, 2 * p, 5, 5);
             t.moisture[i] = tileFbm(2 * u, 2 * v, 2 * p, 5, 0.5f, 7);
+            hills[i] = tileFbm(4 * u, 4 * v, 4 * p, 4, 0.55f, 3);
         }
     std::vector<float> sorted = t.relief;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(kOceanShare * sorted.size()), sorted.end());
     t.seaLevel = sorted[static_cast<size_t>(kOceanShare * sorted.size())];
+
+    // The land's height: a slow rise inland from the coast, rolling hills and the mountain chains,
+    // then blurred so that no slope is steeper than the bump lighting can show: its light grazes
+    // the ground, and any slope of more than a few degrees turned away from it is black.
+    t.height.resize(t.relief.size());
+    for (size_t i = 0; i < t.height.size(); ++i) {
+        const float above = t.relief[i] - t.seaLevel;
+        if (above <= 0.0f) continue;
+        const float m = t.mountains[i];
+        t.height[i] = 0.2f * smoothstep(0.0f, 0.5f, above) + 0.2f * (0.5f + 0.5f * hills[i]) * smoothstep(0.0f, 0.15f, above) +
+                      0.5f * m * m * smoothstep(0.05f, 0.35f, above);
+    }
+    t.rugged = t.height;
+    blurWrapped(t.rugged, n, 1.0f);
+    blurWrapped(t.height, n, 4.0f);
     return t;
 }
 
-// Land height 0 … 1 above the coast.
-float landHeight(const Terrain& t, size_t i)
+float heightAt(const Terrain& t, int x, int y)
 {
-    const float above = t.relief[i] - t.seaLevel;
-    if (above <= 0.0f) return 0.0f;
-    const float m = t.mountains[i];
-    return clamp01(0.55f * smoothstep(0.0f, 0.45f, above) + 0.6f * m * m * smoothstep(0.03f, 0.3f, above));
+    const int n = kEarthSize;
+    return t.height[static_cast<size_t>((y + n) % n) * n + (x + n) % n];
+}
+
+float ruggedAt(const Terrain& t, int x, int y)
+{
+    const int n = kEarthSize;
+    return t.rugged[static_cast<size_t>((y + n) % n) * n + (x + n) % n];
 }
 
 Picture makeEarth()
@@ -81,23 +127,18 @@ Picture makeEarth()
     const Terrain& t = earthTerrain();
     const int n = kEarthSize;
     Picture pic(n, n);
-    // Colours are chosen for their red as much as for their hue: red is the opacity over black,
-    // and the bump lighting leaves flat ground at about a third of the colour, so all of them are
-    // lighter than they would be in a plain picture.
-    const Rgb deep{0.34f, 0.47f, 0.74f}, open{0.40f, 0.56f, 0.82f}, shelf{0.52f, 0.76f, 0.84f};
-    const Rgb beach{0.80f, 0.74f, 0.56f}, grass{0.68f, 0.72f, 0.42f}, forest{0.52f, 0.60f, 0.33f};
-    const Rgb desert{0.95f, 0.82f, 0.58f}, rock{0.76f, 0.68f, 0.58f}, snow{0.94f, 0.94f, 0.96f};
-    std::vector<float> height(t.relief.size());
-    for (size_t i = 0; i < height.size(); ++i) height[i] = landHeight(t, i);
-    auto heightAt = [&](int x, int y) { return height[static_cast<size_t>((y + n) % n) * n + (x + n) % n]; };
+    // Colours are chosen for their red as much as for their hue: red is the opacity over the
+    // atmosphere's glow, which shows through the sea and much less through the land, and the bump
+    // lighting leaves flat ground at a third of the colour or less, so all of them are lighter
+    // than they would be in a plain picture.
+    const Rgb deep{0.30f, 0.44f, 0.72f}, open{0.36f, 0.54f, 0.80f}, shelf{0.48f, 0.74f, 0.82f};
+    const Rgb beach{0.80f, 0.76f, 0.58f}, grass{0.62f, 0.72f, 0.40f}, forest{0.46f, 0.60f, 0.32f};
+    const Rgb desert{0.92f, 0.80f, 0.56f}, rock{0.70f, 0.64f, 0.56f}, snow{0.94f, 0.94f, 0.96f};
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const size_t i = static_cast<size_t>(y) * n + x;
             const float above = t.relief[i] - t.seaLevel;
             const float grain = tileFbm(cell(x, n, 32), cell(y, n, 32), 32, 3, 0.5f, 9);
-            // Relief shading from the upper left, as in an image taken with a low sun: it gives
-            // the land the texture of real terrain even where the bump lighting is flat.
-            const float slope = heightAt(x - 1, y) - heightAt(x + 1, y) + heightAt(x, y - 1) - heightAt(x, y + 1);
             Rgb c;
             if (above < 0.0f) {
                 const float depth = -above;
@@ -105,14 +146,18 @@ Picture makeEarth()
                 c = mixRgb(c, shelf, 1.0f - smoothstep(0.0f, 0.06f, depth));
                 c = mixRgb(c, {c.r * 1.06f, c.g * 1.04f, c.b}, 0.5f + 0.5f * grain);
             } else {
-                const float h = height[i];
+                const float m = t.mountains[i] * t.mountains[i] * smoothstep(0.05f, 0.35f, above);
                 const float wet = t.moisture[i] + 0.3f * tileFbm(cell(x, n, 48), cell(y, n, 48), 48, 3, 0.5f, 8);
                 c = mixRgb(grass, forest, smoothstep(0.0f, 0.4f, wet));
                 c = mixRgb(c, desert, smoothstep(-0.05f, -0.4f, wet));
-                c = mixRgb(c, rock, smoothstep(0.35f, 0.6f, h));
-                c = mixRgb(c, snow, smoothstep(0.8f, 0.92f, h));
+                c = mixRgb(c, rock, smoothstep(0.25f, 0.55f, m));
+                c = mixRgb(c, snow, smoothstep(0.7f, 0.85f, m));
                 c = mixRgb(c, beach, 1.0f - smoothstep(0.0f, 0.012f, above));
-                const float shade = std::min(1.4f, std::max(0.45f, 1.0f + 0.12f * grain + 8.0f * slope));
+                // Some shading of the rugged relief, lit from the side the bump lighting lights
+                // (slopes that face the top of the picture): far away, where mipmaps flatten the
+                // normal map, it keeps the texture of the terrain.
+                const float slope = ruggedAt(t, x, y + 1) - ruggedAt(t, x, y - 1);
+                const float shade = 1.0f + 0.1f * grain + std::max(-0.25f, std::min(0.25f, 12.0f * slope));
                 c = {clamp01(c.r * shade), clamp01(c.g * shade), clamp01(c.b * shade)};
             }
             pic.set(x, y, c.r, c.g, c.b);
@@ -120,20 +165,29 @@ Picture makeEarth()
     return pic;
 }
 
+constexpr float kBumpSea = 0.1f;
+constexpr float kBumpSteepLevels = 4.0f;   // 99% of the land's slopes below atan(4/51), 4.5°   // the flat sea's height in earthBump
+
 Picture makeEarthBump()
 {
     const Terrain& t = earthTerrain();
     const int n = kEarthSize;
-    Picture pic(n, n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const size_t i = static_cast<size_t>(y) * n + x;
-            const float above = t.relief[i] - t.seaLevel;
-            // The sea is flat but for a faint swell; the coast steps up out of it.
-            const float sea = 0.08f + 0.01f * tileNoise(cell(x, n, 64), cell(y, n, 64), 64, 13);
-            const float h = above < 0.0f ? sea : 0.12f + 0.88f * landHeight(t, i);
-            pic.setGrey(x, y, h);
+    // Scale the land so its steeper slopes stay gentle: the normal map tilts by atan(Δ / 51) for a
+    // difference Δ (in 8-bit levels) between a pixel's two neighbours.
+    std::vector<float> steep;
+    for (int y = 0; y < n; y += 2)
+        for (int x = 0; x < n; x += 2) {
+            const float gx = heightAt(t, x + 1, y) - heightAt(t, x - 1, y), gy = heightAt(t, x, y + 1) - heightAt(t, x, y - 1);
+            if (heightAt(t, x, y) > 0.0f) steep.push_back(std::sqrt(gx * gx + gy * gy));
         }
+    const size_t k = steep.size() * 99 / 100;
+    std::nth_element(steep.begin(), steep.begin() + static_cast<long>(k), steep.end());
+    float maxH = 0.0f;
+    for (float h : t.height) maxH = std::max(maxH, h);
+    const float scale = std::min((1.0f - kBumpSea) / maxH, (kBumpSteepLevels / 255.0f) / steep[k]);
+        Picture pic(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) pic.setGrey(x, y, kBumpSea + scale * heightAt(t, x, y));
     return pic;
 }
 
