@@ -176,7 +176,8 @@ bool stderrIsTerminal()
 
 // Frames done, the rendering rate and the time left, on stderr about once a second once a run
 // has taken two seconds: one line rewritten in place on a terminal, a line each time otherwise.
-// The expected count is an estimate from the clocks' rates, so the time left is one too.
+// The rate is that of the last ten seconds or so, since the show's phases differ in cost tenfold;
+// the expected count is an estimate from the clocks' rates, so the time left is one too.
 class Progress {
 public:
     void start(uint64_t expectedFrames)
@@ -185,6 +186,7 @@ public:
         terminal_ = stderrIsTerminal();
         start_ = monotonicNanoseconds();
         next_ = start_ + 2000000000ull;
+        for (Sample& s : window_) s = {start_, 0};
     }
     void frameDone()
     {
@@ -192,15 +194,16 @@ public:
         const uint64_t now = monotonicNanoseconds();
         if (now < next_) return;
         next_ = now + 1000000000ull;
-        const double seconds = static_cast<double>(now - start_) * 1e-9;
-        const double rate = static_cast<double>(done_) / seconds;
+        const Sample oldest = window_[reports_ % kWindow];
+        window_[reports_++ % kWindow] = {now, done_};
+        const double rate = static_cast<double>(done_ - oldest.frames) / (static_cast<double>(now - oldest.ns) * 1e-9);
         char line[160];
         int n = std::snprintf(line, sizeof line, "caldrise-record: %llu of about %llu frames, %.1f frames/s, ",
                               static_cast<unsigned long long>(done_), static_cast<unsigned long long>(expected_), rate);
         if (done_ >= expected_) {
             n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "nearly done");
         } else {
-            const long left = std::lround(static_cast<double>(expected_ - done_) / rate);
+            const long left = std::lround(static_cast<double>(expected_ - done_) / std::max(rate, 0.01));
             n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "about %ld:%02ld left", left / 60, left % 60);
         }
         if (terminal_) {
@@ -220,8 +223,15 @@ public:
     }
 
 private:
+    static constexpr int kWindow = 10;   // reports, about a second apart
+    struct Sample {
+        uint64_t ns;       // monotonic
+        uint64_t frames;   // done by then
+    };
     uint64_t expected_ = 0, done_ = 0;
     uint64_t start_ = 0, next_ = 0;   // monotonic ns
+    Sample window_[kWindow];
+    uint64_t reports_ = 0;
     bool terminal_ = false, shown_ = false;
     int width_ = 0;                   // characters of the longest line so far
 };
