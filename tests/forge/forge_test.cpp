@@ -161,15 +161,193 @@ TEST_F(ForgeData, EachGlyphStaysInsideItsCell)
 
 TEST_F(ForgeData, SpritesFadeToBlackAtTheirBorders)
 {
-    for (const char* name : {"lens0.bmp", "lens1.bmp", "lens4.bmp", "lens5.bmp", "lens6.bmp", "smoke.bmp"}) {
-        const Archive& a = std::string(name) == "smoke.bmp" ? *logo : *scene;
-        const Bitmap& b = image(a, name);
+    // The brightest red each must reach somewhere, so none is empty: the glows are bright at their
+    // centre, while the aperture's ghost is a faint veil by design.
+    const struct {
+        const char* name;
+        int peak;
+    } cases[] = {{"lens0.bmp", 150}, {"lens1.bmp", 150}, {"lens4.bmp", 100},
+                 {"lens5.bmp", 150}, {"lens6.bmp", 150}, {"smoke.bmp", 150}};
+    for (const auto& c : cases) {
+        const Archive& a = std::string(c.name) == "smoke.bmp" ? *logo : *scene;
+        const Bitmap& b = image(a, c.name);
         const int frame = 4;
         const int border = std::max({maxRed(b, 0, 0, b.width, frame), maxRed(b, 0, b.height - frame, b.width, b.height),
                                      maxRed(b, 0, 0, frame, b.height), maxRed(b, b.width - frame, 0, b.width, b.height)});
-        EXPECT_LE(border, 6) << name << " shows an edge";
-        EXPECT_GT(maxRed(b, 0, 0, b.width, b.height), 150) << name << " has no bright shape";
+        EXPECT_LE(border, 6) << c.name << " shows an edge";
+        EXPECT_GT(maxRed(b, 0, 0, b.width, b.height), c.peak) << c.name << " has no bright shape";
     }
+}
+
+// ---- the sun as the flare draws it -----------------------------------------------------------------
+
+// One channel of a sprite at texture coordinates (u, v), bilinear, 0 … 1; black outside.
+double spriteAt(const Bitmap& b, double u, double v, int channel)
+{
+    const double x = u * b.width - 0.5, y = v * b.height - 0.5;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double tx = x - x0, ty = y - y0;
+    auto at = [&](int px, int py) -> double {
+        if (px < 0 || py < 0 || px >= b.width || py >= b.height) return 0.0;
+        const Bitmap::Colour c = b.colourAt(px, py);
+        return (channel == 0 ? c.red : channel == 1 ? c.green : c.blue) / 255.0;
+    };
+    return (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) + (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+}
+
+// The glow's four sprites on the sun, each drawn twice and added with its red as alpha and its
+// colour times the element's colour, clamped as the frame buffer clamps it. Returns the brightest
+// channel and the dimmest, averaged round the circle of radius r (scene units) about the sun.
+struct GlowSample {
+    double brightest, dimmest;
+};
+GlowSample glowAt(const std::map<std::string, const Bitmap*>& sprites, double r)
+{
+    const struct {
+        const char* sprite;
+        double halfSize, alpha;
+        int row;   // the element's row of the flare table: its colour is 0.5 + 0.5 sin(2·row + 2 − channel)
+    } glow[] = {{"lens0.bmp", 5, 0.2, 0}, {"lens0.bmp", 18, 0.5, 1}, {"lens1.bmp", 2, 0.2, 2}, {"lens6.bmp", 5, 0.7, 3}};
+    const int angles = 72;
+    double brightest = 0.0, dimmest = 0.0;
+    for (int a = 0; a < angles; ++a) {
+        const double theta = 2.0 * M_PI * (a + 0.5) / angles;
+        double sum[3] = {0, 0, 0};
+        for (const auto& e : glow) {
+            const Bitmap& b = *sprites.at(e.sprite);
+            const double u = 0.5 + 0.5 * r / e.halfSize * std::cos(theta), v = 0.5 + 0.5 * r / e.halfSize * std::sin(theta);
+            const double alpha = spriteAt(b, u, v, 0);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += 2.0 * e.alpha * (0.5 + 0.5 * std::sin(2.0 * e.row + 2.0 - c)) * spriteAt(b, u, v, c) * alpha;
+        }
+        for (double& s : sum) s = std::min(1.0, s);
+        brightest += *std::max_element(sum, sum + 3) / angles;
+        dimmest += *std::min_element(sum, sum + 3) / angles;
+    }
+    return {brightest, dimmest};
+}
+
+TEST_F(ForgeData, SunIsASmallWhiteCoreInASoftGlare)
+{
+    std::map<std::string, const Bitmap*> sprites;
+    for (const char* name : {"lens0.bmp", "lens1.bmp", "lens6.bmp"}) sprites[name] = &image(*scene, name);
+    const double step = 0.02;   // scene units; a pixel is about 0.05 in the closing shot
+    std::vector<GlowSample> profile;
+    for (double r = 0.0; r < 18.0; r += step) profile.push_back(glowAt(sprites, r));
+
+    // White where every channel saturates: at the centre, and no further out than 0.8 units (a
+    // sixth of the sun sprite's half-size), so the sun is a point of light, not a disc.
+    EXPECT_GE(profile[0].dimmest, 0.99) << "the sun has no white core";
+    size_t white = 0;
+    while (white < profile.size() && profile[white].dimmest >= 0.99) ++white;
+    EXPECT_LE(white * step, 0.8) << "the saturated core reaches " << white * step << " units";
+
+    // Softness: wherever the glare is clearly visible it may fall off no faster than the cube of
+    // the distance. A disc with an edge drops by half within a few per cent of its radius.
+    for (size_t i = 1; i + 1 < profile.size(); ++i) {
+        const double a = profile[i].brightest, b = profile[i + 1].brightest;
+        if (b < 0.1) break;
+        const double logSlope = std::log(a / b) / std::log(static_cast<double>(i + 1) / i);
+        EXPECT_LT(logSlope, 3.0) << "the glow's edge at " << i * step << " units: " << a << " to " << b;
+        if (logSlope >= 3.0) break;
+    }
+    EXPECT_GT(profile[static_cast<size_t>(1.0 / step)].brightest, 0.25) << "no glare round the core";
+}
+
+// ---- the earth's relief ----------------------------------------------------------------------------
+
+// Counts of marked pixels in square windows of a wrapping n × n mask, from a summed-area table.
+class WindowCounts {
+public:
+    WindowCounts(const std::vector<bool>& mask, int n) : n_(n), sums_(static_cast<size_t>(n + 1) * (n + 1), 0)
+    {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                sums_[idx(x + 1, y + 1)] = mask[static_cast<size_t>(y) * n + x] + sums_[idx(x, y + 1)] + sums_[idx(x + 1, y)] - sums_[idx(x, y)];
+    }
+    // Marked pixels within `radius` of (x, y) (a square), wrapping at the edges.
+    int around(int x, int y, int radius) const
+    {
+        int count = 0;
+        for (const auto& [x0, x1] : spans(x - radius, x + radius + 1))
+            for (const auto& [y0, y1] : spans(y - radius, y + radius + 1))
+                count += sums_[idx(x1, y1)] - sums_[idx(x0, y1)] - sums_[idx(x1, y0)] + sums_[idx(x0, y0)];
+        return count;
+    }
+
+private:
+    size_t idx(int x, int y) const { return static_cast<size_t>(y) * (n_ + 1) + x; }
+    std::vector<std::pair<int, int>> spans(int a, int b) const
+    {
+        if (a < 0) return {{a + n_, n_}, {0, b}};
+        if (b > n_) return {{a, n_}, {0, b - n_}};
+        return {{a, b}};
+    }
+    int n_;
+    std::vector<int> sums_;
+};
+
+TEST_F(ForgeData, EarthReliefIsGentleFlatAtSeaAndFollowsTheLand)
+{
+    const Bitmap& earth = image(*scene, "earth.bmp");
+    const Bitmap& bump = image(*scene, "earthBump.bmp");
+    ASSERT_EQ(earth.width, bump.width);
+    ASSERT_EQ(earth.height, bump.height);
+    const int n = bump.width;
+    ASSERT_EQ(n, bump.height);
+    auto h = [&](int x, int y) { return static_cast<int>(red(bump, (x + n) % n, (y + n) % n)); };
+
+    // Land and sea as earth.bmp paints them: the sea is clearly bluer than it is red.
+    std::vector<bool> land(static_cast<size_t>(n) * n), sea(land.size());
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const Bitmap::Colour c = earth.colourAt(x, y);
+            land[static_cast<size_t>(y) * n + x] = c.blue < c.red + 20;
+            sea[static_cast<size_t>(y) * n + x] = c.blue > c.red + 40;
+        }
+    const WindowCounts landNear(land, n), seaNear(sea, n);
+
+    std::map<int, int> openSea;   // heights of the sea far from any coast
+    long pixels = 0, steep = 0, sloped = 0, inland = 0, raisedInland = 0, raised = 0, raisedOffshore = 0;
+    double inlandSum = 0.0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const size_t i = static_cast<size_t>(y) * n + x;
+            // The normal map tilts by atan(d / 51) for a difference d between a pixel's neighbours.
+            const int d = std::max(std::abs(h(x + 1, y) - h(x - 1, y)), std::abs(h(x, y + 1) - h(x, y - 1)));
+            ++pixels;
+            steep += d > 9;    // over 10 degrees: black even where the light is highest
+            sloped += d >= 2;
+            if (sea[i] && landNear.around(x, y, 16) == 0) ++openSea[h(x, y)];
+        }
+    int seaLevel = 0, seaCount = 0;
+    for (const auto& [level, count] : openSea)
+        if (count > seaCount) seaLevel = level, seaCount = count;
+    long openSeaTotal = 0, openSeaFlat = 0;
+    for (const auto& [level, count] : openSea) {
+        openSeaTotal += count;
+        if (std::abs(level - seaLevel) <= 1) openSeaFlat += count;
+    }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const size_t i = static_cast<size_t>(y) * n + x;
+            const bool isRaised = h(x, y) > seaLevel + 3;
+            raised += isRaised;
+            raisedOffshore += isRaised && landNear.around(x, y, 12) == 0;
+            if (land[i] && seaNear.around(x, y, 12) == 0) {
+                ++inland;
+                raisedInland += isRaised;
+                inlandSum += h(x, y) - seaLevel;
+            }
+        }
+    ASSERT_GT(openSeaTotal, pixels / 10) << "hardly any open sea in earth.bmp";
+    EXPECT_GE(openSeaFlat, openSeaTotal * 999 / 1000) << "the open sea of earthBump should be flat at " << seaLevel;
+    EXPECT_LE(steep, pixels / 1000) << "slopes of more than 10 degrees turn black under the grazing light";
+    EXPECT_GE(sloped, pixels * 3 / 100) << "earthBump has hardly any relief";
+    ASSERT_GT(inland, pixels / 20) << "hardly any land in earth.bmp";
+    EXPECT_GE(raisedInland, inland * 9 / 10) << "the land of earth.bmp should stand above the sea of earthBump";
+    EXPECT_GE(inlandSum / inland, 8.0) << "the land's relief is too low to show";
+    EXPECT_LE(raisedOffshore, raised / 200) << "relief far out at sea, where earth.bmp has no land";
 }
 
 // Mean red difference between columns a and b (or rows, when `rows`).

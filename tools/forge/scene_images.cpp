@@ -425,7 +425,7 @@ Picture makeHexGhost()
             hd = std::max(hd, std::fabs(dx * std::cos(a) + dy * std::sin(a)));
         }
         const float inside = 1.0f - smoothstep(0.62f, 0.72f, hd);
-        return inside * (0.07f + 0.36f * std::pow(smoothstep(0.1f, 0.66f, hd), 2.0f));
+        return inside * (0.04f + 0.22f * std::pow(smoothstep(0.1f, 0.66f, hd), 2.0f));
     });
 }
 
