@@ -132,8 +132,8 @@ Picture makeEarth()
     // lighting leaves flat ground at a third of the colour or less, so all of them are lighter
     // than they would be in a plain picture.
     const Rgb deep{0.30f, 0.44f, 0.72f}, open{0.36f, 0.54f, 0.80f}, shelf{0.48f, 0.74f, 0.82f};
-    const Rgb beach{0.80f, 0.76f, 0.58f}, grass{0.62f, 0.72f, 0.40f}, forest{0.46f, 0.60f, 0.32f};
-    const Rgb desert{0.92f, 0.80f, 0.56f}, rock{0.70f, 0.64f, 0.56f}, snow{0.94f, 0.94f, 0.96f};
+    const Rgb beach{0.66f, 0.64f, 0.50f}, grass{0.48f, 0.62f, 0.34f}, forest{0.38f, 0.54f, 0.28f};
+    const Rgb desert{0.70f, 0.62f, 0.44f}, rock{0.58f, 0.55f, 0.50f}, snow{0.86f, 0.89f, 0.93f};
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const size_t i = static_cast<size_t>(y) * n + x;
@@ -157,7 +157,7 @@ Picture makeEarth()
                 // (slopes that face the top of the picture): far away, where mipmaps flatten the
                 // normal map, it keeps the texture of the terrain.
                 const float slope = ruggedAt(t, x, y + 1) - ruggedAt(t, x, y - 1);
-                const float shade = 1.0f + 0.1f * grain + std::max(-0.25f, std::min(0.25f, 12.0f * slope));
+                const float shade = 1.0f + 0.1f * grain + std::max(-0.2f, std::min(0.2f, 10.0f * slope));
                 c = {clamp01(c.r * shade), clamp01(c.g * shade), clamp01(c.b * shade)};
             }
             pic.set(x, y, c.r, c.g, c.b);
@@ -202,9 +202,18 @@ Picture makeOrbitalClouds()
             const float u = cell(x, n, p), v = cell(y, n, p);
             const float wx = tileFbm(u, v, p, 5, 0.5f, 21);
             const float wy = tileFbm(u, v, p, 5, 0.5f, 22);
-            const float body = tileFbm(u + 1.1f * wx, v + 1.1f * wy, p, 9, 0.55f, 23);
-            const float d = smoothstep(-0.12f, 0.5f, body);
-            pic.setGrey(x, y, std::pow(d, 1.2f));
+            const float body = tileFbm(u + 1.1f * wx, v + 1.1f * wy, p, 7, 0.5f, 23);
+            const float cover = smoothstep(-0.12f, 0.45f, body);
+            // Billows: rounded lumps whose sides face every way, so the grazing bump light lights
+            // one side of each and the clouds read as heaps rather than flat sheets.
+            float billow = 0.0f, amplitude = 0.5f;
+            for (int o = 0; o < 3; ++o) {
+                const int q = 16 << o;
+                billow += amplitude * (1.0f - std::fabs(1.4f * tileNoise(cell(x, n, q) + 0.5f * wx, cell(y, n, q) + 0.5f * wy, q, 24 + o)));
+                amplitude *= 0.5f;
+            }
+            const float d = cover * (0.45f + 0.75f * billow);
+            pic.setGrey(x, y, d);
         }
     return pic;
 }
