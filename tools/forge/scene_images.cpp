@@ -247,8 +247,8 @@ Picture makeHull()
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             split[j][i] = random.uniform() < 0.5f;
-            tone[j][i][0] = random.range(0.62f, 0.82f);
-            tone[j][i][1] = random.range(0.62f, 0.82f);
+            tone[j][i][0] = random.range(0.74f, 0.92f);
+            tone[j][i][1] = random.range(0.74f, 0.92f);
         }
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
@@ -262,10 +262,10 @@ Picture makeHull()
             const float edge = static_cast<float>(std::min(std::min(lx, w - 1 - lx), std::min(ly, h - 1 - ly)));
             float v = tone[j][i][half];
             v += 0.05f * tileFbm(cell(x, n, 32), cell(y, n, 32), 32, 3, 0.5f, 51);
-            v -= 0.10f * clamp01(tileFbm(cell(x, n, 4), cell(y, n, 4), 4, 5, 0.6f, 52));   // grime
+            v -= 0.08f * clamp01(tileFbm(cell(x, n, 4), cell(y, n, 4), 4, 5, 0.6f, 52));   // grime
             // Bevel: lit from the top left.
             if (edge < 4.0f) v += (lx < 4 || ly < 4) ? 0.08f : -0.10f;
-            if (edge < 1.5f) v = 0.18f;   // the seam
+            if (edge < 1.5f) v = 0.35f;   // the seam
             // Rivets along the edges, 6 pixels in, every 16 pixels.
             const bool onRivetRow = std::abs(edge - 8.0f) < 3.0f;
             if (onRivetRow) {
@@ -287,35 +287,29 @@ Picture makeHull()
     return pic;
 }
 
+// The foil texture lies over every surface of the station, not only the panels: the station is
+// drawn with both textures on at once, multiplied, and with unit 1's coordinates drifting through
+// the last cloud layer's matrix. So it is a light, even sheet of crinkled insulation blanket with
+// quilting seams, which dims nothing much and gives the panels' blue material a grid of cells.
 Picture makeFoil()
 {
-    const int n = 512, cellSize = 64;
+    const int n = 512, quilt = 64;
     Picture pic(n, n);
     Random random(0x464F494C);
-    float cellTone[8][8];
-    for (auto& row : cellTone)
-        for (float& t : row) t = random.range(0.85f, 1.15f);
+    float tone[8][8];
+    for (auto& row : tone)
+        for (float& t : row) t = random.range(0.94f, 1.0f);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const int cx = x / cellSize, cy = y / cellSize;
-            const int lx = x % cellSize, ly = y % cellSize;
-            Rgb c;
-            if (cy >= 6) {
-                // Two rows of gold thermal foil: crinkles as ridged noise, bright creases.
-                const float crinkle = tileRidged(cell(x, n, 24), cell(y, n, 24), 24, 4, 61);
-                const float lum = 0.45f + 0.6f * crinkle;
-                c = {0.95f * lum, 0.72f * lum, 0.30f * lum};
-                if ((cy == 6 && ly < 2) || (cy == 7 && ly >= cellSize - 2)) c = {0.62f, 0.63f, 0.66f};
-            } else if (lx < 2 || ly < 2 || lx >= cellSize - 2 || ly >= cellSize - 2) {
-                c = {0.62f, 0.63f, 0.66f};   // the frame round each cell, so the tile wraps frame to frame
-            } else {
-                const float t = cellTone[cy][cx];
-                const float sheen = 0.5f + 0.5f * std::sin((x + y) * 0.012f);
-                c = {0.07f * t, 0.11f * t + 0.03f * sheen, 0.32f * t + 0.06f * sheen};
-                if (ly % 6 == 0) c = {0.22f, 0.26f, 0.42f};   // fingers
-                if (std::abs(lx - 24) < 2 || std::abs(lx - 45) < 2) c = {0.70f, 0.70f, 0.73f};   // bus bars
-            }
-            pic.set(x, y, c.r, c.g, c.b);
+            const int lx = x % quilt, ly = y % quilt;
+            const float crinkle = tileRidged(cell(x, n, 24), cell(y, n, 24), 24, 4, 61);
+            float lum = tone[y / quilt][x / quilt] * (0.80f + 0.20f * crinkle);
+            // Quilting: a soft dark seam round each square, and a stitch in the middle of it.
+            const int edge = std::min(std::min(lx, quilt - 1 - lx), std::min(ly, quilt - 1 - ly));
+            lum *= 0.62f + 0.38f * smoothstep(0.0f, 2.5f, static_cast<float>(edge));
+            const float sx = static_cast<float>(lx) - quilt / 2 + 0.5f, sy = static_cast<float>(ly) - quilt / 2 + 0.5f;
+            lum *= 1.0f - 0.25f * std::exp(-(sx * sx + sy * sy) / 3.0f);
+            pic.set(x, y, lum, 0.97f * lum, 0.90f * lum);
         }
     return pic;
 }
