@@ -63,10 +63,14 @@ private:
 // Gradient noise on a square lattice that repeats every `period` cells in x and y, so a picture
 // sampled over exactly 0 … period tiles seamlessly. About −0.7 … 0.7.
 float tileNoise(float x, float y, int period, uint32_t seed);
+// The same with a lattice of periodX cells across and periodY down, for pictures that the scene
+// stretches more one way than the other.
+float tileNoise(float x, float y, int periodX, int periodY, uint32_t seed);
 
 // Octaves of tileNoise; each octave doubles the frequency (and the period, so tiling holds).
 // x, y in units of the base period's cells; result about −1 … 1.
 float tileFbm(float x, float y, int period, int octaves, float gain, uint32_t seed);
+float tileFbm(float x, float y, int periodX, int periodY, int octaves, float gain, uint32_t seed);
 
 // Ridged octaves (mountain chains): 0 … 1, sharp crests.
 float tileRidged(float x, float y, int period, int octaves, uint32_t seed);

@@ -50,10 +50,10 @@ struct Gradients {
 };
 const Gradients kGradients;
 
-float corner(int ix, int iy, int period, uint32_t seed, float dx, float dy)
+float corner(int ix, int iy, int periodX, int periodY, uint32_t seed, float dx, float dy)
 {
-    const uint32_t wx = static_cast<uint32_t>(((ix % period) + period) % period);
-    const uint32_t wy = static_cast<uint32_t>(((iy % period) + period) % period);
+    const uint32_t wx = static_cast<uint32_t>(((ix % periodX) + periodX) % periodX);
+    const uint32_t wy = static_cast<uint32_t>(((iy % periodY) + periodY) % periodY);
     const uint32_t g = hash3(wx, wy, seed) & 15u;
     return kGradients.x[g] * dx + kGradients.y[g] * dy;
 }
@@ -62,31 +62,39 @@ float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 }   // namespace
 
-float tileNoise(float x, float y, int period, uint32_t seed)
+float tileNoise(float x, float y, int periodX, int periodY, uint32_t seed)
 {
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const float dx = x - fx, dy = y - fy;
-    const float n00 = corner(ix, iy, period, seed, dx, dy);
-    const float n10 = corner(ix + 1, iy, period, seed, dx - 1.0f, dy);
-    const float n01 = corner(ix, iy + 1, period, seed, dx, dy - 1.0f);
-    const float n11 = corner(ix + 1, iy + 1, period, seed, dx - 1.0f, dy - 1.0f);
+    const float n00 = corner(ix, iy, periodX, periodY, seed, dx, dy);
+    const float n10 = corner(ix + 1, iy, periodX, periodY, seed, dx - 1.0f, dy);
+    const float n01 = corner(ix, iy + 1, periodX, periodY, seed, dx, dy - 1.0f);
+    const float n11 = corner(ix + 1, iy + 1, periodX, periodY, seed, dx - 1.0f, dy - 1.0f);
     const float u = fade(dx), v = fade(dy);
     return mix(mix(n00, n10, u), mix(n01, n11, u), v);
 }
 
-float tileFbm(float x, float y, int period, int octaves, float gain, uint32_t seed)
+float tileNoise(float x, float y, int period, uint32_t seed) { return tileNoise(x, y, period, period, seed); }
+
+float tileFbm(float x, float y, int periodX, int periodY, int octaves, float gain, uint32_t seed)
 {
     float sum = 0.0f, amplitude = 1.0f, norm = 0.0f;
     for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * tileNoise(x, y, period, seed + 101u * o);
+        sum += amplitude * tileNoise(x, y, periodX, periodY, seed + 101u * o);
         norm += amplitude;
         amplitude *= gain;
         x *= 2.0f;
         y *= 2.0f;
-        period *= 2;
+        periodX *= 2;
+        periodY *= 2;
     }
     return 1.4f * sum / norm;
+}
+
+float tileFbm(float x, float y, int period, int octaves, float gain, uint32_t seed)
+{
+    return tileFbm(x, y, period, period, octaves, gain, seed);
 }
 
 float tileRidged(float x, float y, int period, int octaves, uint32_t seed)

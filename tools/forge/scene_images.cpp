@@ -218,18 +218,24 @@ Picture makeOrbitalClouds()
     return pic;
 }
 
+// The ground view stretches this picture across its cloud dome five and ten times as much as down
+// it (and a view takes in only a few dozen of its columns), so its clouds are drawn narrow and tall:
+// on the dome they come out as heaps about as wide as high.
 Picture makeSkyClouds()
 {
-    const int n = 512, p = 4;
+    const int n = 512, px = 64, py = 16;   // lattice cells across and down: 8 by 32 pixels
     Picture pic(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const float u = cell(x, n, p), v = cell(y, n, p);
-            const float body = tileFbm(u, v, p, 6, 0.5f, 41);
-            // Red is the opacity and the two drifting layers multiply, so the cores are dense;
-            // green and blue stay high, which keeps the thin edges white over the blue sky.
-            const float d = smoothstep(-0.3f, 0.45f, body);
-            pic.set(x, y, d, clamp01(0.8f + 0.2f * d), clamp01(0.85f + 0.15f * d));
+            const float u = cell(x, n, px), v = cell(y, n, py);
+            const float body = tileFbm(u, v, px, py, 5, 0.5f, 41);
+            // Red is the opacity and the two drifting layers multiply, so each layer covers more
+            // than half the sky. The colour is blended in by its own red: where green and blue
+            // fell below the sky's, thin cloud would darken the sky in a rim round every cloud,
+            // and where they stood far above red it would turn cyan; so they start at about the
+            // sky's own and rise to white with the density.
+            const float d = smoothstep(-0.25f, 0.35f, body);
+            pic.set(x, y, d, 0.45f + 0.55f * std::pow(d, 0.8f), 0.62f + 0.38f * std::pow(d, 0.6f));
         }
     return pic;
 }
