@@ -381,8 +381,13 @@ float glowFalloff(float d)
 // Calls light(dx, dy, d) with the pixel's offset from the centre in half-sizes (−1 … 1) and its
 // distance; stores the square root of the light, faded to nothing before the border so the
 // sprite's quad never shows an edge.
-template <typename Light>
-Picture makeSprite(Light light)
+// `tint(d)` gives the green and blue of the sprite's colour relative to its red, which the
+// element's colour multiplies; grey sprites leave both at 1.
+struct Tint {
+    float green, blue;
+};
+template <typename Light, typename TintAt>
+Picture makeSprite(Light light, TintAt tint)
 {
     const int n = kSpriteSize;
     Picture pic(n, n);
@@ -391,9 +396,17 @@ Picture makeSprite(Light light)
             const float dx = (x + 0.5f) / (n / 2) - 1.0f, dy = (y + 0.5f) / (n / 2) - 1.0f;
             const float d = std::sqrt(dx * dx + dy * dy);
             const float window = 1.0f - smoothstep(0.86f, 0.97f, d);
-            pic.setGrey(x, y, std::sqrt(clamp01(light(dx, dy, d) * window)));
+            const float v = std::sqrt(clamp01(light(dx, dy, d) * window));
+            const Tint t = tint(d);
+            pic.set(x, y, v, v * t.green, v * t.blue);
         }
     return pic;
+}
+
+template <typename Light>
+Picture makeSprite(Light light)
+{
+    return makeSprite(light, [](float) { return Tint{1.0f, 1.0f}; });
 }
 
 // A line of light through the centre at `angle`: `width` across (half-sizes), fading along its length.
@@ -476,11 +489,18 @@ Picture makeSun()
         rays.push_back({base, major ? 0.22f : random.range(0.08f, 0.18f), major ? 0.007f : 0.005f,
                         major ? 0.22f : random.range(0.04f, 0.10f)});
     }
-    return makeSprite([rays](float dx, float dy, float d) {
-        float v = 1.05f / (1.0f + std::pow(d / 0.1f, 1.25f));
-        for (const Ray& r : rays) v += r.strength * spike(dx, dy, d, r.angle, r.width, r.length);
-        return v * glowFalloff(d);
-    });
+    // White in the core; the glare round it a little warmer than the element's yellow, which
+    // the wide blue halo on the sun would otherwise turn greenish.
+    return makeSprite(
+        [rays](float dx, float dy, float d) {
+            float v = 1.05f / (1.0f + std::pow(d / 0.1f, 1.25f));
+            for (const Ray& r : rays) v += r.strength * spike(dx, dy, d, r.angle, r.width, r.length);
+            return v * glowFalloff(d);
+        },
+        [](float d) {
+            const float core = std::exp(-(d * d) / (0.06f * 0.06f));
+            return Tint{mix(0.86f, 1.0f, core), mix(0.8f, 1.0f, core)};
+        });
 }
 
 }   // namespace
