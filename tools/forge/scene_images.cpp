@@ -430,9 +430,9 @@ Picture makeGlow()
 Picture makeRing()
 {
     return makeSprite([](float, float, float d) {
-        const float ring = std::exp(-std::pow((d - 0.72f) / 0.05f, 2.0f));
+        const float ring = std::exp(-std::pow((d - 0.72f) / 0.09f, 2.0f));
         const float halo = 0.1f * std::exp(-std::pow((d - 0.66f) / 0.12f, 2.0f));
-        return 0.36f * ring + halo;
+        return 0.32f * ring + halo;
     });
 }
 
