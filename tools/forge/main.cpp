@@ -245,13 +245,18 @@ Picture sheetAsDrawn(const std::vector<ForgedImage>& images, const ForgeFonts& f
               left + 2, 4);
     }
     // The earth lit as the combiners light it: colour × 2 (L · N), N from the bump map's normal
-    // map (the saver's own construction), L the light direction the earth patch carries at its top.
+    // map (the saver's own construction), blended by its red over the atmosphere's glow. L is the
+    // light direction the earth patch carries: (0, cos(t − 1.4), sin(t − 1.4)) at patch parameter
+    // t, which is 80° from the normal at the top (t = 0, the horizon of the orbit shots) and lies
+    // on the horizon at t = −0.17 (under the camera about clock 19); nearer the camera it is night.
     {
         const Picture& bump = find(images, "earthBump.bmp");
         const int n = bump.width, top = 2 * (size + gap) + gap;
-        const float lx = 0.0f, ly = std::cos(1.4f), lz = std::sin(1.4f);
+        const float haze[3] = {0.4f, 0.4f, 0.62f};   // the rim's glow behind the earth, about
         auto h = [&](int x, int y) { return bump.at((x + n) % n, (y + n) % n)[0]; };
         for (int pass = 0; pass < 2; ++pass) {
+            const float t = pass ? -0.12f : 0.0f;
+            const float lx = 0.0f, ly = std::cos(t - 1.4f), lz = std::sin(t - 1.4f);
             const int left = pass * (size + gap);
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x) {
@@ -262,13 +267,15 @@ Picture sheetAsDrawn(const std::vector<ForgedImage>& images, const ForgeFonts& f
                     float nz = 0.1f * ((h(i, j - 1) - c) - (h(i, j + 1) - c));
                     const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
                     nx /= len, ny /= len, nz /= len;
-                    const float light = std::min(1.0f, 2.0f * std::max(0.0f, lx * nx + ly * ny + (pass ? -lz : lz) * nz));
+                    const float light = std::min(1.0f, 2.0f * std::max(0.0f, lx * nx + ly * ny + lz * nz));
                     float e[3];
                     sample(earth, u, v, e);
-                    sheet.set(left + x, top + y, e[0] * e[0] * light, e[1] * e[0] * light, e[2] * e[0] * light);
+                    const float a = e[0];
+                    sheet.set(left + x, top + y, a * e[0] * light + (1 - a) * haze[0], a * e[1] * light + (1 - a) * haze[1],
+                              a * e[2] * light + (1 - a) * haze[2]);
                 }
-            label(sheet, fonts, pass ? "... light from the other side" : "earth lit through earthBump's normal map", left + 2,
-                  top - gap + 4);
+            label(sheet, fonts, pass ? "... at dusk, as under the station at clock 20" : "earth lit by the bump light at the horizon",
+                  left + 2, top - gap + 4);
         }
         // A quarter of earth.bmp at full size, to judge coasts and relief.
         for (int y = 0; y < size && y < earth.height; ++y)
