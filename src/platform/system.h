@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Full path of the running executable with symlinks resolved, so an installed link on the PATH
@@ -13,6 +14,9 @@ bool setCurrentDirectory(const std::string& path);   // false on failure
 bool fileExists(const std::string& path);            // a regular file
 
 void sleepMs(uint32_t ms);
+// Replaces what sleepMs does, for the recorder, whose time is simulated: there a pause lets the
+// sound mixer's voices move on instead of waiting. An empty function restores the real sleep.
+void setSleepHook(std::function<void(uint32_t)> hook);
 
 // Asks for a higher scheduling priority; quietly keeps the current one where that is not allowed.
 void raiseProcessPriority();

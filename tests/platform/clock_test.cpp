@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(Clock, SimulatedClockReplacesTheTickAndWraps)
@@ -19,6 +21,22 @@ TEST(Clock, SimulatedClockReplacesTheTickAndWraps)
     sleepMs(20);
     const uint32_t elapsed = tickCount() - a;
     EXPECT_GE(elapsed, 19u);
+}
+
+TEST(Clock, SleepHookTakesThePauseInsteadOfWaiting)
+{
+    std::vector<uint32_t> pauses;
+    setSleepHook([&pauses](uint32_t ms) { pauses.push_back(ms); });
+    const uint32_t a = tickCount();
+    sleepMs(20);
+    sleepMs(5000);
+    EXPECT_LT(static_cast<uint32_t>(tickCount() - a), 1000u) << "the hook does not wait";
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{20, 5000}));
+    setSleepHook({});
+    const uint32_t b = tickCount();
+    sleepMs(20);
+    EXPECT_GE(static_cast<uint32_t>(tickCount() - b), 19u) << "the real sleep is back";
+    EXPECT_EQ(pauses.size(), 2u);
 }
 
 TEST(System, ExecutablePathIsAbsoluteAndResolved)

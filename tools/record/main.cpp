@@ -78,6 +78,9 @@ public:
         clock_.advance(static_cast<uint32_t>(frames_ * 1000 / fps_ - before));
     }
     uint64_t frames() const { return frames_; }
+    // Starts the 33, 33, 34 ms pattern afresh (at 30 fps), so the scene takes the same steps
+    // whether or not the intro ran before it.
+    void restartPattern() { frames_ = 0; }
 private:
     SimulatedClock& clock_;
     uint64_t fps_;
@@ -343,8 +346,15 @@ private:
         if (fileExists(archive)) saver_->datFile = new DatFile(archive);
         else if (saverNeedsDataFile()) throw Exception("Can't find " + archive);
 
+        // The loops start 20 ms apart while the player plays on: let the mixer move on by as much.
+        struct SleepHookInstalled {
+            ~SleepHookInstalled() { setSleepHook({}); }
+        } sleeping;
+        if (track_) setSleepHook([this](uint32_t ms) { track_->pass(*sound_->device, ms); });
         const uint64_t loadStart = monotonicNanoseconds();
         saver_->load();
+        setSleepHook({});
+        pacer_.restartPattern();
         if (bench()) {
             glFinish();
             loadMs_ = msSince(loadStart);

@@ -68,6 +68,17 @@ void SoundTrack::frame(SoundDevice* device, bool keep)
     written_ += static_cast<uint64_t>(share);
 }
 
+void SoundTrack::pass(SoundDevice& device, uint32_t ms)
+{
+    int left = static_cast<int>(static_cast<uint64_t>(ms) * kRate / 1000);
+    const int most = static_cast<int>(mixed_.size() / kChannels);
+    while (left > 0) {
+        const int n = std::min(left, most);
+        device.mix(mixed_.data(), n);
+        left -= n;
+    }
+}
+
 void SoundTrack::close()
 {
     const uint64_t dataBytes = written_ * kFrameBytes;

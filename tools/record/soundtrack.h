@@ -25,6 +25,10 @@ public:
     // none yet (the intro plays no sound); written to the file when `keep`, clipped to 16 bits.
     void frame(SoundDevice* device, bool keep);
 
+    // Mixes `ms` milliseconds from the device and drops them: what a real device plays while the
+    // program sleeps (the scene starts its loops 20 ms apart), not part of any frame's share.
+    void pass(SoundDevice& device, uint32_t ms);
+
     // Completes the header with the sizes; throws Exception on a write error.
     void close();
 

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <utility>
+
 extern char** environ;
 
 std::string executablePath()
@@ -42,8 +44,21 @@ bool fileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+std::function<void(uint32_t)> sleepHook;
+}
+
+void setSleepHook(std::function<void(uint32_t)> hook)
+{
+    sleepHook = std::move(hook);
+}
+
 void sleepMs(uint32_t ms)
 {
+    if (sleepHook) {
+        sleepHook(ms);
+        return;
+    }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
