@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -311,6 +312,57 @@ TEST_F(RecordTest, StillsInOnePassAreTheStillsRenderedAlone)
         EXPECT_EQ(inPass, fileBytes(alone)) << "the still at scene clock " << clock;
     }
     EXPECT_NE(fileBytes(dir / "still-0.5.png"), fileBytes(dir / "still-1.png")) << "two clocks, two pictures";
+}
+
+// Landmarks of the show in stills of the build's own data (10 frames a second, to keep the runs
+// short): the first caption's line is dark before clock 5 and lit after it starts typing; the
+// interlude's sky is blue and brighter towards the bottom; in the closing still the sun's glow is
+// white at the sun's projected place, and the sky away from the flare is dark.
+TEST_F(RecordTest, ShowStillsHaveTheirLandmarks)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    const fs::path dir = folder / "show";
+    ASSERT_EQ(record("--size 640x480 --fps 10 --stills 4.9,6.5 --out-dir " + quoted(dir)), 0) << err();
+    // The caption line: glyphs about 8 pixels high, their baseline 4 % of the height above the
+    // bottom edge, from the left edge on.
+    auto captionPixels = [](const Picture& p) {
+        int lit = 0;
+        for (int y = 430; y < 472; ++y)
+            for (int x = 0; x < 320; ++x) lit += level(p, x, y) > 300;
+        return lit;
+    };
+    EXPECT_EQ(captionPixels(readPng(dir / "still-4.9.png")), 0) << "nothing typed before clock 5";
+    EXPECT_GT(captionPixels(readPng(dir / "still-6.5.png")), 100) << "30 characters typed at clock 6.5";
+
+    ASSERT_EQ(record("--size 320x240 --fps 10 --stills 26,30.5 --out-dir " + quoted(dir)), 0) << err();
+    const Picture sky = readPng(dir / "still-26.png");
+    auto mean = [](const Picture& p, int channel, int y0, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < p.width; ++x) sum += p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + channel];
+        return sum / ((y1 - y0) * p.width);
+    };
+    for (const auto& [y0, y1] : {std::pair{0, 40}, {200, 240}})
+        EXPECT_GT(mean(sky, 2, y0, y1), mean(sky, 0, y0, y1) + 30) << "blue sky in rows " << y0 << " to " << y1;
+    EXPECT_GT(mean(sky, 2, 200, 240), mean(sky, 2, 0, 40) + 10) << "paler towards the bottom";
+
+    // The final camera: eye (0, 0, −12), target (0, 0, 5), up (0.5, 1, 0); the sun at (10, 1, 10),
+    // drawn 0.12 higher like everything after the earth, turned by a few ten-thousandths of a radian.
+    const double s[3] = {-2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0}, u[3] = {1 / std::sqrt(5.0), 2 / std::sqrt(5.0), 0};
+    const double d[3] = {10, 1.12, 22};
+    const double halfHeight = std::tan(25 * M_PI / 180);
+    const double nx = (s[0] * d[0] + s[1] * d[1]) / d[2] / (halfHeight * 4 / 3);
+    const double ny = (u[0] * d[0] + u[1] * d[1]) / d[2] / halfHeight;
+    const int sunX = static_cast<int>((nx + 1) / 2 * 320), sunY = static_cast<int>((1 - ny) / 2 * 240);
+    const Picture still = readPng(dir / "still-30.5.png");
+    int brightest = 0;
+    for (int y = sunY - 2; y <= sunY + 2; ++y)
+        for (int x = sunX - 2; x <= sunX + 2; ++x) brightest = std::max(brightest, level(still, x, y));
+    EXPECT_GT(brightest, 700) << "the sun's core near " << sunX << "," << sunY;
+    int dark = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 300; x < 320; ++x) dark += level(still, x, y) < 60;
+    EXPECT_EQ(dark, 400) << "the sky far from the sun and its ring";
 }
 
 // The sheet holds each still shrunk to the thumbnail size, in clock order, in rows of the asked
