@@ -447,7 +447,7 @@ Picture makeHexGhost()
             hd = std::max(hd, std::fabs(dx * std::cos(a) + dy * std::sin(a)));
         }
         const float inside = 1.0f - smoothstep(0.62f, 0.72f, hd);
-        return inside * (0.04f + 0.22f * std::pow(smoothstep(0.1f, 0.66f, hd), 2.0f));
+        return inside * (0.035f + 0.165f * std::pow(smoothstep(0.1f, 0.66f, hd), 2.0f));
     });
 }
 
