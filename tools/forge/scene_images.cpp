@@ -131,7 +131,7 @@ Picture makeEarth()
     // atmosphere's glow, which shows through the sea and much less through the land, and the bump
     // lighting leaves flat ground at a third of the colour or less, so all of them are lighter
     // than they would be in a plain picture.
-    const Rgb deep{0.30f, 0.44f, 0.72f}, open{0.36f, 0.54f, 0.80f}, shelf{0.48f, 0.74f, 0.82f};
+    const Rgb deep{0.24f, 0.42f, 0.72f}, open{0.30f, 0.52f, 0.80f}, shelf{0.42f, 0.72f, 0.82f};
     const Rgb beach{0.66f, 0.64f, 0.50f}, grass{0.48f, 0.62f, 0.34f}, forest{0.38f, 0.54f, 0.28f};
     const Rgb desert{0.70f, 0.62f, 0.44f}, rock{0.58f, 0.55f, 0.50f}, snow{0.86f, 0.89f, 0.93f};
     for (int y = 0; y < n; ++y)
