@@ -200,6 +200,8 @@ public:
         const Sample oldest = window_[reports_ % kWindow];
         window_[reports_++ % kWindow] = {now, done_};
         const double rate = static_cast<double>(done_ - oldest.frames) / (static_cast<double>(now - oldest.ns) * 1e-9);
+        // A log gets a line every ten seconds; a terminal's one line is rewritten every second.
+        if (!terminal_ && reports_ % 10 != 1) return;
         char line[160];
         int n = std::snprintf(line, sizeof line, "caldrise-record: %llu of about %llu frames, %.1f frames/s, ",
                               static_cast<unsigned long long>(done_), static_cast<unsigned long long>(expected_), rate);
