@@ -11,6 +11,7 @@
 // the whole orbit fire before clock 18, and the flame grid beyond each cone's visible end.
 #include "scene/fire.h"
 
+#include "scene/sprite.h"
 #include "scene/state.h"
 
 #include "assets/texture.h"
@@ -28,25 +29,6 @@ const float kFlameOffsets[7][3] = {
 };
 
 constexpr int kMaxGridPairs = 32;   // 20 at the finest step in use
-
-// A screen-facing quad of half-size h about the current origin (turned by the element's rotation).
-void spriteQuad(const Vector3D& across, const Vector3D& down, float h)
-{
-    const Vector3D a = (across * -1.0f - down) * h;
-    const Vector3D b = (across - down) * h;
-    const Vector3D c = (across + down) * h;
-    const Vector3D d = (across * -1.0f + down) * h;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(a.x, a.y, a.z);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(b.x, b.y, b.z);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(c.x, c.y, c.z);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(d.x, d.y, d.z);
-    glEnd();
-}
 
 inline void flameVertex(float u, float v, float flow, float base)
 {
@@ -127,7 +109,7 @@ void drawReentryFire(float t)
                 glColor4f(1.0f, 0.6f, 0.3f, fire);
                 float size = fh + 0.1f - breakUp + swell;
                 if (!(size >= 0.5f)) size = 0.5f;
-                spriteQuad(axisU, axisV, size);
+                drawSpriteQuad(Vector3D(), axisU, axisV, size);   // about the element's origin
                 glPopMatrix();
             }
         }
@@ -171,7 +153,7 @@ void drawDebrisFire(float t)
             glColor4f(1.0f, 0.6f, 0.3f, 1.0f);
             float size = 0.1f * std::sin(fg) + 0.2f * std::sin(fg + fh) + 0.3f;
             if (!(size >= 0.1f)) size = 0.1f;
-            spriteQuad(axisU, axisV, size);
+            drawSpriteQuad(Vector3D(), axisU, axisV, size);   // about the element's origin
             glPopMatrix();
         }
     }

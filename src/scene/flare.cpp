@@ -15,6 +15,7 @@
 // large and the renderer may be bound by fill rate. Its texture is still bound, as always.
 #include "scene/flare.h"
 
+#include "scene/sprite.h"
 #include "scene/state.h"
 
 #include "assets/texture.h"
@@ -117,22 +118,7 @@ void drawElement(const FlareFrame& f, const Vector3D& sun, int k, int pass)
     if (skipInvisibleDraws && !(e.alpha > 0.0f)) return;   // adds nothing: see the top of the file
     const Colour c = elementColour(k);
     glColor4f(c.r, c.g, c.b, e.alpha);
-    const Vector3D& m = e.centre;
-    const float h = e.halfSize;
-    const Vector3D p0 = m - (f.axisU + f.axisV) * h;
-    const Vector3D p1 = m + (f.axisU - f.axisV) * h;
-    const Vector3D p2 = m + (f.axisU + f.axisV) * h;
-    const Vector3D p3 = m - (f.axisU - f.axisV) * h;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(p0.x, p0.y, p0.z);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(p1.x, p1.y, p1.z);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(p2.x, p2.y, p2.z);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(p3.x, p3.y, p3.z);
-    glEnd();
+    drawSpriteQuad(e.centre, f.axisU, f.axisV, e.halfSize);
 }
 
 }  // namespace
