@@ -79,9 +79,8 @@ void flameGrid(float step, float width, float speed, float phase, float base, fl
 
 }  // namespace
 
-FlameGridShape flameGridShape(float step, float stripWidth)
+FlameGridShape flameGridShape(float step)
 {
-    (void)stripWidth;   // the strip width sets how far each strip reaches, not how many there are
     FlameGridShape shape{0, 0};
     for (float u = -1.0f; u < 1.0f; u = u + step) ++shape.strips;
     for (float v = -1.0f; v < 1.0f; v = v + step) ++shape.pairs;

@@ -10,10 +10,10 @@ void drawReentryFire(float t);
 // (t = clock − 25). Entry as above but with depth testing off.
 void drawDebrisFire(float t);
 
-// The flame grid's shape for a grid step and strip width: the strips and the vertex pairs in
-// each, as the float-stepped loops give them.
+// The flame grid's shape for a grid step: the strips and the vertex pairs in each, as the
+// float-stepped loops give them (the strip width sets how far a strip reaches, not how many).
 struct FlameGridShape {
     int strips;
     int pairs;
 };
-FlameGridShape flameGridShape(float step, float stripWidth);
+FlameGridShape flameGridShape(float step);

@@ -51,22 +51,24 @@ void drawSky(const Vector3D& b)
     glEnd();
 }
 
+// One unit's copy of the cloud picture: stretched by 1/`squeeze` across, drifting `drift` per
+// clock unit.
+void cloudDomeUnit(GLenum unit, float squeeze, float drift, float t)
+{
+    activeTextureARB(unit);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glScalef(squeeze, 1.0f, 1.0f);
+    glTranslatef(drift * t, 0.0f, 0.0f);
+    glMatrixMode(GL_MODELVIEW);
+    cloudTexture->bind();
+}
+
+// Unit 1 set first, so unit 0 is left active.
 void cloudDomeTextures(float t)
 {
-    activeTextureARB(GL_TEXTURE1_ARB);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glScalef(0.1f, 1.0f, 1.0f);
-    glTranslatef(0.07f * t, 0.0f, 0.0f);
-    glMatrixMode(GL_MODELVIEW);
-    cloudTexture->bind();
-    activeTextureARB(GL_TEXTURE0_ARB);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glScalef(0.2f, 1.0f, 1.0f);
-    glTranslatef(0.12f * t, 0.0f, 0.0f);
-    glMatrixMode(GL_MODELVIEW);
-    cloudTexture->bind();
+    cloudDomeUnit(GL_TEXTURE1_ARB, 0.1f, 0.07f, t);
+    cloudDomeUnit(GL_TEXTURE0_ARB, 0.2f, 0.12f, t);
 }
 
 inline void domeVertex(float u, float v)

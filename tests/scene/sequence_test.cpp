@@ -532,10 +532,10 @@ TEST_F(SequenceTest, FlareRingWithTheSunOutOfViewDrawsNothing)
 
 TEST_F(SequenceTest, FireGeometryAndWhatIsSkipped)
 {
-    EXPECT_EQ(flameGridShape(0.2f, 0.2f).strips, 11);
-    EXPECT_EQ(flameGridShape(0.2f, 0.2f).pairs, 11);
-    EXPECT_EQ(flameGridShape(0.1f, 0.2f).strips, 20);
-    EXPECT_EQ(flameGridShape(0.1f, 0.2f).pairs, 20);
+    EXPECT_EQ(flameGridShape(0.2f).strips, 11);
+    EXPECT_EQ(flameGridShape(0.2f).pairs, 11);
+    EXPECT_EQ(flameGridShape(0.1f).strips, 20);
+    EXPECT_EQ(flameGridShape(0.1f).pairs, 20);
 
     stationPosition = Vector3D(0, 0, 0);
     axisU = Vector3D(1, 0, 0);

@@ -165,8 +165,8 @@ Picture makeEarth()
     return pic;
 }
 
-constexpr float kBumpSea = 0.1f;
-constexpr float kBumpSteepLevels = 4.0f;   // 99% of the land's slopes below atan(4/51), 4.5°   // the flat sea's height in earthBump
+constexpr float kBumpSea = 0.1f;           // the flat sea's height in earthBump
+constexpr float kBumpSteepLevels = 4.0f;   // 99% of the land's slopes below atan(4/51), 4.5°
 
 Picture makeEarthBump()
 {
@@ -185,7 +185,7 @@ Picture makeEarthBump()
     float maxH = 0.0f;
     for (float h : t.height) maxH = std::max(maxH, h);
     const float scale = std::min((1.0f - kBumpSea) / maxH, (kBumpSteepLevels / 255.0f) / steep[k]);
-        Picture pic(n, n);
+    Picture pic(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) pic.setGrey(x, y, kBumpSea + scale * heightAt(t, x, y));
     return pic;
