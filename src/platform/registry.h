@@ -76,7 +76,8 @@ public:
 
     static bool exists(const RegistryRoot& root, const std::string& path);
 
-    // Read: null when the key does not exist. FullAccess: the key is created by the first write.
+    // Read: null when the key does not exist. FullAccess: the key is created by the first write
+    // that is stored.
     static std::unique_ptr<RegistryKey> open(const RegistryRoot& root, const std::string& path,
                                              Access access);
 
