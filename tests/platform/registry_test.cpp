@@ -16,7 +16,6 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 namespace {
