@@ -105,7 +105,10 @@ void loadSettings(TForm1& form, const RegistryRoot& root)
 void storeSettings(TForm1& form, const RegistryRoot& root)
 {
     const auto key = RegistryKey::open(root, settingsKeyPath(), RegistryKey::Access::FullAccess);
+    // The three values belong together: one OK stores all of them or none.
+    key->beginBatch();
     key->writeInteger("resolution", form.res.itemIndex);
     key->writeInteger("sound", form.sound.checked ? 1 : 0);
     key->writeString("customize", commaText(form.customStrings.lines));
+    key->commitBatch();
 }

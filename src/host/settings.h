@@ -14,5 +14,6 @@ std::string settingsKeyPath();   // SOFTWARE\Harvelle\<saverName()>
 // Loads the three values into the form's controls, or the defaults when the key is missing.
 void loadSettings(TForm1& form, const RegistryRoot& root);
 
-// Writes the three values from the form's controls, creating the key if needed.
+// Writes the three values from the form's controls in one step (all or none), creating the key
+// if needed.
 void storeSettings(TForm1& form, const RegistryRoot& root);

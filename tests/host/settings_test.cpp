@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 
 namespace {
 
@@ -160,6 +168,78 @@ TEST_F(SettingsTest, FailedWriteReportsResolutionAndStoresNothing)
         EXPECT_EQ(e.message(), "Failed to set data for 'resolution'");
     }
     EXPECT_FALSE(RegistryKey::exists(root, "SOFTWARE\\Harvelle\\Caldrise"));
+}
+
+// OK pressed again and again by a child process that is killed at a random moment, many times:
+// wherever the kill lands, the store holds the three values of one OK, all old or all new, and
+// the next OK leaves no temporary file of the killed one behind.
+TEST_F(SettingsTest, AKilledOkLeavesAllOldOrAllNewValuesAndNoTemporaryFileAfterTheNext)
+{
+    struct Values { int resolution; bool sound; StringList lines; };
+    const Values oldValues{1, false, {"old"}};
+    const Values newValues{4, true, {"new line", "x"}};
+    const auto fill = [](TForm1& f, const Values& v) {
+        f.res.itemIndex = v.resolution;
+        f.sound.checked = v.sound;
+        f.customStrings.lines = v.lines;
+    };
+    const std::string storeFolder = folder.file("cfg");
+    const auto filesInStore = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(storeFolder))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> onlyTheStore{"HKEY_LOCAL_MACHINE.reg"};
+
+    std::random_device device;
+    const unsigned seed = device();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayUs(0, 15000);
+    int roundsEndingNew = 0;
+    for (int round = 0; round < 200; ++round) {
+        fill(form, oldValues);
+        storeSettings(form, root);
+        ASSERT_EQ(filesInStore(), onlyTheStore) << "round " << round << " (seed " << seed << ")";
+
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // New and old in turn, so that a kill can land in any part of a write of either.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            try {
+                for (int i = 0; std::chrono::steady_clock::now() < giveUp; ++i) {
+                    fill(form, i % 2 == 0 ? newValues : oldValues);
+                    storeSettings(form, root);
+                }
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        kill(writer, SIGKILL);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
+
+        TForm1 check{app};
+        check.res.items = form.res.items;
+        loadSettings(check, root);
+        const auto holds = [&](const Values& v) {
+            return check.res.itemIndex == v.resolution && check.sound.checked == v.sound &&
+                   check.customStrings.lines == v.lines;
+        };
+        const bool isNew = holds(newValues);
+        EXPECT_TRUE(isNew || holds(oldValues))
+            << "round " << round << " (seed " << seed << "): resolution " << check.res.itemIndex << ", sound "
+            << check.sound.checked << ", " << check.customStrings.lines.size() << " custom lines";
+        roundsEndingNew += isNew;
+    }
+    fill(form, oldValues);
+    storeSettings(form, root);
+    EXPECT_EQ(filesInStore(), onlyTheStore) << "the last OK cleans up after the last killed one";
+    EXPECT_GT(roundsEndingNew, 0) << "no kill came after a finished write: the test proves nothing";
 }
 
 }  // namespace
