@@ -2,6 +2,7 @@
 
 #include "host/desktop.h"
 #include "host/modes.h"
+#include "host/options.h"
 #include "host/settings.h"
 
 #include "assets/bitmap.h"
@@ -75,12 +76,11 @@ void TForm1::FormCreate(const std::vector<std::string>& args)
     if (customStrings.lines.empty()) saverDefaultCustomStrings(customStrings.lines);
     saverApplyCustomStrings(customStrings.lines);
 
-    const std::string first = args.empty() ? std::string() : args[0];
-    const DesktopRole role = desktopRoleFromArgument(first);
-    if (role != DesktopRole::None) {
-        startDesktopRole(role, args);
+    if (isOptionCommandLine(args)) {
+        startDesktopRole(parseHackOptions(args));
         return;
     }
+    const std::string first = args.empty() ? std::string() : args[0];
     switch (modeFromArgument(first)) {
     case ShellMode::Saver: startSaverMode(); break;
     case ShellMode::Preview: startPreviewMode(args); break;

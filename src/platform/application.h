@@ -44,8 +44,9 @@ public:
     void processMessages();
 
     // The standard error box: the message, the title as caption. Always echoed on stderr, and only
-    // there when no display is open.
+    // there when no display is open or boxes are switched off.
     void showError(const std::string& message);
+    void setErrorBoxes(bool on) { errorBoxes_ = on; }
 
     // Called for the quit request of the session (SIGTERM, SIGINT); terminates when unset.
     std::function<void()> onQuit;
@@ -67,6 +68,7 @@ private:
     IdleHandler idle_;
     bool terminated_ = false;
     bool hasDisplay_ = false;
+    bool errorBoxes_ = true;
     std::map<uint32_t, SaverWindow*> windows_;
     std::map<int, Timer*> timers_;
     int nextTimerId_ = 1;

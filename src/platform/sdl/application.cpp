@@ -70,7 +70,7 @@ void Application::processMessages()
 void Application::showError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-    if (hasDisplay_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
+    if (hasDisplay_ && errorBoxes_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
 }
 
 int Application::registerTimer(Timer* timer)
