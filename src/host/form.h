@@ -17,6 +17,7 @@
 
 class PreviewTarget;
 class SaverWindow;
+class ScreenCovers;
 struct HackOptions;
 
 // The maker's web address, shown and opened by the settings dialog's link.
@@ -125,6 +126,8 @@ private:
 
     Application& app_;
     std::unique_ptr<SaverWindow> window_;
+    std::vector<std::unique_ptr<SaverWindow>> covers_;   // saver mode: black over the other monitors
+    std::unique_ptr<ScreenCovers> screenCovers_;         // and over the display's other X screens
     bool destroyed_ = false;
 };
 

@@ -58,6 +58,10 @@ public:
     void registerWindow(uint32_t id, SaverWindow* window) { windows_[id] = window; }
     void unregisterWindow(uint32_t id) { windows_.erase(id); }
     int registerTimer(Timer* timer);
+    // Called on every turn of the loop, and at least every 50 ms while it waits, for event sources
+    // of the layer that are not SDL's. Returns an id for removePoller.
+    int addPoller(std::function<void()> poller);
+    void removePoller(int id) { pollers_.erase(id); }
     void unregisterTimer(int id) { timers_.erase(id); }
     static Application* current() { return current_; }
 
@@ -71,6 +75,8 @@ private:
     bool errorBoxes_ = true;
     std::map<uint32_t, SaverWindow*> windows_;
     std::map<int, Timer*> timers_;
+    std::map<int, std::function<void()>> pollers_;
+    void runPollers();
     int nextTimerId_ = 1;
     static Application* current_;
 };

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <vector>
 
 Application* Application::current_ = nullptr;
 
@@ -49,20 +50,45 @@ void Application::run()
 {
     while (!terminated_) {
         SDL_Event event;
+        runPollers();
+        if (terminated_) break;
+        const int wait = pollers_.empty() ? 100 : 50;   // ms
         if (idle_) {
             while (!terminated_ && SDL_PollEvent(&event)) dispatch(event);
             if (terminated_) break;
             bool done = true;
             idleOnce(done);
-            if (done && !terminated_ && SDL_WaitEvent(&event)) dispatch(event);
-        } else if (SDL_WaitEventTimeout(&event, 100)) {
+            if (done && !terminated_) {
+                if (pollers_.empty() ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait)) dispatch(event);
+            }
+        } else if (SDL_WaitEventTimeout(&event, wait)) {
             dispatch(event);
         }
     }
 }
 
+int Application::addPoller(std::function<void()> poller)
+{
+    const int id = nextTimerId_++;
+    pollers_[id] = std::move(poller);
+    return id;
+}
+
+void Application::runPollers()
+{
+    // A poller may end the run or remove itself: walk a copy of the ids.
+    std::vector<int> ids;
+    for (const auto& p : pollers_) ids.push_back(p.first);
+    for (int id : ids) {
+        if (terminated_) return;
+        const auto it = pollers_.find(id);
+        if (it != pollers_.end()) it->second();
+    }
+}
+
 void Application::processMessages()
 {
+    runPollers();
     SDL_Event event;
     while (!terminated_ && SDL_PollEvent(&event)) dispatch(event);
 }
