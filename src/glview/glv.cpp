@@ -3,9 +3,11 @@
 #include "glview/combiners.h"
 
 
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/exception.h"
 #include "platform/glcontext.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 #include <GL/glu.h>
@@ -119,6 +121,12 @@ GLV::~GLV()
 
 void GLV::swap()
 {
+    if (showFrameRate) {
+        frameRate.count(tickCount(), processCpuSeconds());
+        int width = 0, height = 0;
+        control->clientSize(width, height);
+        frameRate.draw(width, height);
+    }
     context->swap();
 }
 

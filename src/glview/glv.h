@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "glview/framerate.h"
+
 class GLContext;
 class SaverWindow;
 
@@ -23,6 +25,8 @@ public:
     std::unique_ptr<GLContext> context;    // the rendering context
     int fieldOfView = 50;                  // degrees, vertical
     int farPlane = 100;                    // scene units; the near plane is 0.1
+    bool showFrameRate = false;            // the frame rate drawn into each frame before it is shown
+    FrameRateOverlay frameRate;
 
     // flags: bit 0 double buffering, bit 1 an 8-bit stencil (the window's visual decides both;
     // the saver window is made double-buffered without stencil). On return the context is current.

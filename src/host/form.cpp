@@ -2,6 +2,7 @@
 
 #include "host/desktop.h"
 #include "host/modes.h"
+#include "host/options.h"
 #include "host/settings.h"
 
 #include "assets/bitmap.h"
@@ -12,6 +13,7 @@
 #include "platform/display_recovery.h"
 #include "platform/exception.h"
 #include "platform/preview.h"
+#include "platform/screencovers.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -75,12 +77,11 @@ void TForm1::FormCreate(const std::vector<std::string>& args)
     if (customStrings.lines.empty()) saverDefaultCustomStrings(customStrings.lines);
     saverApplyCustomStrings(customStrings.lines);
 
-    const std::string first = args.empty() ? std::string() : args[0];
-    const DesktopRole role = desktopRoleFromArgument(first);
-    if (role != DesktopRole::None) {
-        startDesktopRole(role, args);
+    if (isOptionCommandLine(args)) {
+        startDesktopRole(parseHackOptions(args));
         return;
     }
+    const std::string first = args.empty() ? std::string() : args[0];
     switch (modeFromArgument(first)) {
     case ShellMode::Saver: startSaverMode(); break;
     case ShellMode::Preview: startPreviewMode(args); break;
@@ -102,6 +103,24 @@ void TForm1::startSaverMode()
     window_->onMouseDown = [this](int button) { FormMouseDown(button); };
     window_->onMouseMove = [this](int, int) { FormMouseMove(); };
     window_->onClose = [this] { close(); };
+    // A screensaver hides every screen: the show on the primary monitor, black on the others, all
+    // ending together on the same input.
+    for (int monitor = 1; monitor < monitorCount(); ++monitor) {
+        if (!monitorStandsApart(monitor)) continue;
+        auto cover = std::make_unique<SaverWindow>(app_, app_.title(), MonitorCover{monitor});
+        cover->makeFullScreen();
+        cover->onKeyDown = [this](int key) { FormKeyDown(key); };
+        cover->onMouseDown = [this](int button) { FormMouseDown(button); };
+        cover->onMouseMove = [this](int, int) { FormMouseMove(); };
+        cover->onClose = [this] { close(); };
+        cover->show();
+        covers_.push_back(std::move(cover));
+    }
+    screenCovers_ = std::make_unique<ScreenCovers>(app_);
+    screenCovers_->onKeyDown = [this](int key) { FormKeyDown(key); };
+    screenCovers_->onMouseDown = [this](int button) { FormMouseDown(button); };
+    screenCovers_->onMouseMove = [this](int, int) { FormMouseMove(); };
+    screenCovers_->show();
     window_->show();
     visible = true;
     shell.isSaver = 1;
@@ -190,6 +209,8 @@ void TForm1::hide()
 {
     visible = false;
     if (window_) window_->hide();
+    for (auto& cover : covers_) cover->hide();
+    if (screenCovers_) screenCovers_->hide();
 }
 
 void TForm1::focus()

@@ -17,6 +17,8 @@
 
 class PreviewTarget;
 class SaverWindow;
+class ScreenCovers;
+struct HackOptions;
 
 // The maker's web address, shown and opened by the settings dialog's link.
 extern const char* const kMakerAddress;
@@ -49,13 +51,11 @@ enum class ShellMode { Saver, Preview, Settings, None };
 // The mode a first command-line argument selects: lower-cased, then searched for "/s", "/p", "/c".
 ShellMode modeFromArgument(const std::string& argument);
 
-// The roles on the Linux desktop besides the three switches, recognised only when the first
-// argument is exactly one of these options (with one dash or two):
+// The roles on the Linux desktop besides the three switches (see host/options.h):
 //   --root             xscreensaver's hack: the show in $XSCREENSAVER_WINDOW, else the root window
 //   --window-id <id>   the same in the given X window (decimal or 0x-hex)
 //   --window           a plain resizable 1024x768 window to try the show in
 enum class DesktopRole { None, Root, WindowId, Window };
-DesktopRole desktopRoleFromArgument(const std::string& argument);
 
 // An X window id in decimal or 0x-hex; false for anything else (or 0).
 bool parseWindowId(const std::string& text, unsigned long& id);
@@ -111,13 +111,14 @@ private:
     void startSaverMode();
     void startPreviewMode(const std::vector<std::string>& args);
     void startSettingsMode();
-    void startDesktopRole(DesktopRole role, const std::vector<std::string>& args);
+    void startDesktopRole(const HackOptions& options);
     void startShow();   // the saver-mode start after the window is shown
     void showSettingsDialog();   // settings mode's dialog, run until it closes
     void drawPreview();
 
     // The role on the desktop (None for the three switches).
     DesktopRole role_ = DesktopRole::None;
+    uint32_t frameDelayMs_ = 0;   // the desktop roles' --delay, rounded up to milliseconds
     // The host's preview window, watched for its destruction.
     std::unique_ptr<PreviewTarget> preview_;
     uint32_t previewDrawn_ = 0;   // tick (ms) of the last banner copy
@@ -125,8 +126,10 @@ private:
 
     Application& app_;
     std::unique_ptr<SaverWindow> window_;
+    std::vector<std::unique_ptr<SaverWindow>> covers_;   // saver mode: black over the other monitors
+    std::unique_ptr<ScreenCovers> screenCovers_;         // and over the display's other X screens
     bool destroyed_ = false;
 };
 
-// The process entry: returns 0 in every case.
+// The process entry: returns 0 in every case but a bad option of the desktop roles (1).
 int lumenhallMain(int argc, char** argv);

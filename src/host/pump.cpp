@@ -60,11 +60,12 @@ void TForm1::AppIdle(bool& done)
     }
     if (shell.introRunning) {
         shell.introRunning = introFrame();
-        return;
+    } else {
+        if (shell.loadPending) {
+            shell.saver->load();
+            shell.loadPending = 0;
+        }
+        shell.saver->frame();
     }
-    if (shell.loadPending) {
-        shell.saver->load();
-        shell.loadPending = 0;
-    }
-    shell.saver->frame();
+    if (frameDelayMs_) sleepMs(frameDelayMs_);
 }

@@ -1,6 +1,9 @@
 // The roles on the Linux desktop beside the three switches: xscreensaver's hack, drawn into a
 // window that xscreensaver owns, and a plain window for trying the show out.
 #include "host/form.h"
+#include "host/options.h"
+
+#include "glview/glv.h"
 
 #include "platform/exception.h"
 #include "platform/system.h"
@@ -8,15 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-
-DesktopRole desktopRoleFromArgument(const std::string& argument)
-{
-    // Exactly these words: anything else goes to the switch test unchanged.
-    if (argument == "--root" || argument == "-root") return DesktopRole::Root;
-    if (argument == "--window-id" || argument == "-window-id") return DesktopRole::WindowId;
-    if (argument == "--window" || argument == "-window") return DesktopRole::Window;
-    return DesktopRole::None;
-}
 
 bool parseWindowId(const std::string& text, unsigned long& id)
 {
@@ -32,9 +26,14 @@ bool parseWindowId(const std::string& text, unsigned long& id)
     return true;
 }
 
-void TForm1::startDesktopRole(DesktopRole role, const std::vector<std::string>& args)
+void TForm1::startDesktopRole(const HackOptions& options)
 {
+    const DesktopRole role = options.role;
     role_ = role;
+    if (options.sound >= 0) sound.checked = options.sound == 1;   // this run only; nothing is stored
+    frameDelayMs_ = static_cast<uint32_t>((options.delayUs + 999) / 1000);
+    // xscreensaver shows no dialogs: a box in its window would wait for ever.
+    if (role != DesktopRole::Window) app_.setErrorBoxes(false);
     if (role == DesktopRole::Window) {
         // A normal window: resizable, with its close box; Escape closes it too, other input
         // does not, and the display mode stays the desktop's.
@@ -45,7 +44,7 @@ void TForm1::startDesktopRole(DesktopRole role, const std::vector<std::string>& 
     } else {
         unsigned long id = 0;
         if (role == DesktopRole::WindowId) {
-            const std::string text = args.size() > 1 ? args[1] : std::string();
+            const std::string& text = options.windowId;
             if (!parseWindowId(text, id)) throw Exception(formatMessage("'%s' is not a valid window id", text));
         } else {
             // xscreensaver names its window in the environment; without it, the root window.
@@ -63,6 +62,7 @@ void TForm1::startDesktopRole(DesktopRole role, const std::vector<std::string>& 
     visible = true;
     app_.onQuit = [this] { close(); };
     startShow();
+    if (shell.saver && shell.view) shell.view->showFrameRate = options.frameRate;
     // A failed qualification's status log stays up for as long as the host shows the window.
     if (role != DesktopRole::Window) stop.setEnabled(false);
 }

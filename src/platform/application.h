@@ -44,8 +44,9 @@ public:
     void processMessages();
 
     // The standard error box: the message, the title as caption. Always echoed on stderr, and only
-    // there when no display is open.
+    // there when no display is open or boxes are switched off.
     void showError(const std::string& message);
+    void setErrorBoxes(bool on) { errorBoxes_ = on; }
 
     // Called for the quit request of the session (SIGTERM, SIGINT); terminates when unset.
     std::function<void()> onQuit;
@@ -57,6 +58,10 @@ public:
     void registerWindow(uint32_t id, SaverWindow* window) { windows_[id] = window; }
     void unregisterWindow(uint32_t id) { windows_.erase(id); }
     int registerTimer(Timer* timer);
+    // Called on every turn of the loop, and at least every 50 ms while it waits, for event sources
+    // of the layer that are not SDL's. Returns an id for removePoller.
+    int addPoller(std::function<void()> poller);
+    void removePoller(int id) { pollers_.erase(id); }
     void unregisterTimer(int id) { timers_.erase(id); }
     static Application* current() { return current_; }
 
@@ -67,8 +72,11 @@ private:
     IdleHandler idle_;
     bool terminated_ = false;
     bool hasDisplay_ = false;
+    bool errorBoxes_ = true;
     std::map<uint32_t, SaverWindow*> windows_;
     std::map<int, Timer*> timers_;
+    std::map<int, std::function<void()>> pollers_;
+    void runPollers();
     int nextTimerId_ = 1;
     static Application* current_;
 };

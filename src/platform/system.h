@@ -29,6 +29,11 @@ uint64_t peakMemoryBytes();
 
 // Environment lookup; empty when unset.
 std::string environmentValue(const char* name);
+// Sets a variable for this process and what it starts (before the display is opened, for --display).
+void setEnvironmentValue(const char* name, const std::string& value);
+
+// Processor time the process has used so far, user and system, in seconds.
+double processCpuSeconds();
 
 // Runs a program found on the PATH with the given arguments, without waiting for it.
 // Returns false when it could not be started.

@@ -18,6 +18,18 @@ struct SDL_Window;
 // The root window of the display's default screen (an X window id); 0 without a display.
 unsigned long rootWindowId();
 
+// How many monitors the display has (at least 1 once the display is open); the first is the
+// primary one, which the saver's window covers.
+int monitorCount();
+// Whether monitor `monitor` shows a part of the desktop the primary one does not: false for a
+// mirror of the primary or one overlapping it, which the saver's window already covers.
+bool monitorStandsApart(int monitor);
+
+// Selects the constructor that makes a black window covering one monitor.
+struct MonitorCover {
+    int monitor;   // 1 .. monitorCount() - 1
+};
+
 class SaverWindow {
 public:
     // Creates the window hidden and GL-capable, covering the primary display or, with a size, of
@@ -25,6 +37,9 @@ public:
     // made (glCapable() then answers false and the view cannot be created on it).
     SaverWindow(Application& app, const std::string& caption, const GLPixelRequest& pixels = {},
                 int width = 0, int height = 0);
+    // A black window without GL over the whole of another monitor, so that the saver hides every
+    // screen; made hidden, as the saver's own window is.
+    SaverWindow(Application& app, const std::string& caption, MonitorCover cover);
     // Wraps the X window `foreignId` of another program so that a GL context can be made on it.
     // Raises when the display cannot be opened or the window cannot be wrapped (it does not exist).
     SaverWindow(Application& app, unsigned long foreignId);

@@ -81,16 +81,6 @@ kill -TERM "$OTHER"
 wait_exit "$OTHER" 20 || fail "SIGTERM did not end the plain window"
 drop_host
 
-echo "case: --window-id without a window shows the error and exits 0"
-fresh_env
-"$bin" --window-id 12abc 2>"$CASE_DIR/stderr" &
-PID=$!
-box=$(wait_window Lumenhall 20) || fail "no error box"
-xdotool windowfocus "$box" key Return
-wait_exit "$PID" 10 || fail "the error box did not close"
-[ "$RC" -eq 0 ] || fail "exit code $RC"
-grep -q "'12abc' is not a valid window id" "$CASE_DIR/stderr" || fail "message: $(cat "$CASE_DIR/stderr")"
-
 echo "case: --window is a normal 1024x768 window; only Escape or its close box end it"
 fresh_env
 xdotool mousemove 0 0

@@ -50,6 +50,14 @@ wait_exit "$PID" 10 || fail "the close box did not end the dialog"
 [ "$RC" -eq 0 ] || fail "exit code $RC"
 [ ! -e "$(store)" ] || fail "the close box wrote $(cat "$(store)")"
 
+echo "case: Escape closes the dialog as the close box does"
+fresh_env
+start_dialog
+xdotool key --clearmodifiers Escape
+wait_exit "$PID" 10 || fail "Escape did not end the dialog"
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+[ ! -e "$(store)" ] || fail "Escape wrote $(cat "$(store)")"
+
 echo "case: OK on a fresh machine writes the defaults"
 fresh_env
 start_dialog

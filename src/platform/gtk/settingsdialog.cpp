@@ -95,6 +95,14 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;
 }
 
+// Escape closes the dialog as its close box does, storing nothing.
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    static_cast<Dialog*>(data)->done = true;
+    return TRUE;
+}
+
 void onLinkRealize(GtkWidget* widget, gpointer)
 {
     GdkWindow* window = gtk_widget_get_window(widget);
@@ -127,6 +135,7 @@ void runSettingsDialog(SettingsDialogView& view, const SettingsDialogHandlers& h
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     g_signal_connect(d.window, "delete-event", G_CALLBACK(onDelete), &d);
+    g_signal_connect(d.window, "key-press-event", G_CALLBACK(onKeyPress), &d);
 
     GtkWidget* panel = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);   // Panel1
     gtk_widget_set_size_request(panel, view.clientWidth, -1);

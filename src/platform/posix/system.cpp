@@ -92,6 +92,19 @@ std::string environmentValue(const char* name)
     return value ? value : "";
 }
 
+void setEnvironmentValue(const char* name, const std::string& value)
+{
+    setenv(name, value.c_str(), 1);
+}
+
+double processCpuSeconds()
+{
+    struct rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 bool spawnDetached(const std::string& program, const std::string& argument)
 {
     pid_t pid = 0;

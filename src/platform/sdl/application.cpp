@@ -5,6 +5,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <signal.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 Application* Application::current_ = nullptr;
 
@@ -16,8 +23,55 @@ Uint32 timerEventType()
 }
 }  // namespace
 
+namespace {
+bool waylandMayBeChosen()
+{
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return strncasecmp(driver, "wayland", 7) == 0;
+    // SDL tries X11 first and falls through to Wayland only where there is no X display.
+    const char* x = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return !(x && *x) && wayland && *wayland;
+}
+
+// SDL's Wayland driver crashes while it starts on some compositors (weston's headless back end
+// among them), taking the program with it. Where it may be chosen, it is first started in a child
+// process; when that does not come up, X11 is used instead (XWayland, where there is one), and the
+// user is told why.
+void avoidBrokenWayland()
+{
+    if (!waylandMayBeChosen()) return;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int rc = SDL_Init(SDL_INIT_VIDEO) == 0 ? 0 : 1;
+        _exit(rc);   // no SDL_Quit: nothing of the child's may touch the parent's connection
+    }
+    if (child < 0) return;
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {   // up to 5 s
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child || r < 0) ended = true;
+        else usleep(10000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    const char* x = getenv("DISPLAY");
+    if (x && *x)
+        std::fprintf(stderr, "The Wayland display could not be opened; using the X display %s (XWayland) instead.\n", x);
+    else
+        std::fprintf(stderr, "The Wayland display could not be opened, and there is no X display (DISPLAY) to use "
+                             "instead.\n");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+}
+}  // namespace
+
 Application::Application()
 {
+    avoidBrokenWayland();
     // SDL turns SIGINT and SIGTERM into a quit event; the loop handles that like a close request.
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
     current_ = this;
@@ -49,20 +103,45 @@ void Application::run()
 {
     while (!terminated_) {
         SDL_Event event;
+        runPollers();
+        if (terminated_) break;
+        const int wait = pollers_.empty() ? 100 : 50;   // ms
         if (idle_) {
             while (!terminated_ && SDL_PollEvent(&event)) dispatch(event);
             if (terminated_) break;
             bool done = true;
             idleOnce(done);
-            if (done && !terminated_ && SDL_WaitEvent(&event)) dispatch(event);
-        } else if (SDL_WaitEventTimeout(&event, 100)) {
+            if (done && !terminated_) {
+                if (pollers_.empty() ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, wait)) dispatch(event);
+            }
+        } else if (SDL_WaitEventTimeout(&event, wait)) {
             dispatch(event);
         }
     }
 }
 
+int Application::addPoller(std::function<void()> poller)
+{
+    const int id = nextTimerId_++;
+    pollers_[id] = std::move(poller);
+    return id;
+}
+
+void Application::runPollers()
+{
+    // A poller may end the run or remove itself: walk a copy of the ids.
+    std::vector<int> ids;
+    for (const auto& p : pollers_) ids.push_back(p.first);
+    for (int id : ids) {
+        if (terminated_) return;
+        const auto it = pollers_.find(id);
+        if (it != pollers_.end()) it->second();
+    }
+}
+
 void Application::processMessages()
 {
+    runPollers();
     SDL_Event event;
     while (!terminated_ && SDL_PollEvent(&event)) dispatch(event);
 }
@@ -70,7 +149,7 @@ void Application::processMessages()
 void Application::showError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-    if (hasDisplay_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
+    if (hasDisplay_ && errorBoxes_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
 }
 
 int Application::registerTimer(Timer* timer)

@@ -59,6 +59,34 @@ SaverWindow::SaverWindow(Application& app, const std::string& caption, const GLP
     paintBlack();
 }
 
+int monitorCount()
+{
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 1;
+}
+
+bool monitorStandsApart(int monitor)
+{
+    SDL_Rect primary{}, other{}, common{};
+    if (monitor <= 0 || SDL_GetDisplayBounds(0, &primary) != 0 || SDL_GetDisplayBounds(monitor, &other) != 0)
+        return false;
+    return SDL_IntersectRect(&primary, &other, &common) == SDL_FALSE;
+}
+
+SaverWindow::SaverWindow(Application& app, const std::string& caption, MonitorCover cover) : app_(app)
+{
+    if (!app.openDisplay()) throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
+    SDL_Rect bounds{0, 0, 800, 600};
+    if (SDL_GetDisplayBounds(cover.monitor, &bounds) != 0)
+        throw Exception(std::string("Cannot find the monitor: ") + SDL_GetError());
+    window_ = SDL_CreateWindow(caption.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (!window_) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    id_ = SDL_GetWindowID(window_);
+    app_.registerWindow(id_, this);
+    paintBlack();
+}
+
 SaverWindow::SaverWindow(Application& app, unsigned long foreignId) : app_(app), foreign_(true)
 {
     if (!app.openDisplay()) throw Exception(std::string("Cannot open the display: ") + SDL_GetError());
