@@ -60,7 +60,7 @@ bool readPixels(DecodeJob& job)
 
 Exception needsMoreMemory(const JpegInfo& info, size_t memoryLimit)
 {
-    return Exception("JPEG picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+    return Exception("Picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
                      " pixels needs more than the " + memorySizeText(memoryLimit) + " left to decode it");
 }
 
@@ -98,9 +98,9 @@ std::string jpegSizeProblem(const JpegInfo& info)
 {
     const std::string size = std::to_string(info.width) + " x " + std::to_string(info.height);
     if (info.width > kJpegMaxSide || info.height > kJpegMaxSide)
-        return "JPEG picture of " + size + " pixels is larger than " + std::to_string(kJpegMaxSide) + " pixels a side";
+        return "Picture of " + size + " pixels is larger than " + std::to_string(kJpegMaxSide) + " pixels a side";
     if (static_cast<int64_t>(info.width) * info.height > kJpegMaxPixels)
-        return "JPEG picture of " + size + " pixels has more than the " + std::to_string(kJpegMaxPixels) +
+        return "Picture of " + size + " pixels has more than the " + std::to_string(kJpegMaxPixels) +
                " pixels of " + std::to_string(kJpegMaxSide) + " x " + std::to_string(kJpegMaxPixels / kJpegMaxSide);
     return {};
 }

@@ -37,6 +37,7 @@ constexpr size_t kWaveFormatBytes = sizeof(WaveFormat);
 constexpr size_t kSoundRecordHeaderBytes = kWaveFormatBytes + 4;   // the format, then L
 
 // A consistent PCM format: block alignment and average bytes per second from the other three.
+// Meant for playable formats (see soundRecordProblem); others give a format that is no use.
 WaveFormat pcmWaveFormat(int channels, int bitsPerSample, uint32_t samplesPerSecond);
 
 void decodeWaveFormat(const uint8_t* bytes, WaveFormat& format);   // 18 bytes, little-endian

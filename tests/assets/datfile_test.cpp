@@ -388,7 +388,7 @@ TEST(Jpeg, PictureSizeLimitsFitAnEightKWorldMapAndNothingLarger)
         if (*c.problem == 0)
             EXPECT_EQ(problem, "") << size;
         else
-            EXPECT_EQ(problem, "JPEG picture of " + size + " pixels " + std::string(c.problem)) << size;
+            EXPECT_EQ(problem, "Picture of " + size + " pixels " + std::string(c.problem)) << size;
     }
     EXPECT_EQ(jpegBitmapBytes({8192, 4096, 3}), size_t{96} << 20);
     EXPECT_EQ(jpegBitmapBytes({8192, 4096, 1}), size_t{32} << 20);
@@ -403,10 +403,10 @@ TEST(DatFile, PicturesLargerThanTheLimitsAreRefusedNamingTheEntry)
         std::vector<uint8_t> payload;
         std::string error;
     } cases[] = {
-        {withDeclaredSize(small, 16384, 16384), "JPEG picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
+        {withDeclaredSize(small, 16384, 16384), "Picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
         {withDeclaredSize(small, 8192, 8192),
-         "JPEG picture of 8192 x 8192 pixels has more than the 33554432 pixels of 8192 x 4096"},
-        {flatProgressiveJpeg(16384, 16384), "JPEG picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
+         "Picture of 8192 x 8192 pixels has more than the 33554432 pixels of 8192 x 4096"},
+        {flatProgressiveJpeg(16384, 16384), "Picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(loadError(ArchiveBytes().int32(2).name("a.bmp").name("huge.bmp").image(small).image(c.payload).bytes),
@@ -432,7 +432,7 @@ TEST(DatFile, MemoryLimitCountsWhatTheArchiveKeepsAndWhatDecodingNeeds)
     const auto archive = load(ArchiveBytes().int32(1).name("p.bmp").image(progressive).bytes, 200 << 10);
     expectColour(archive->getBitmap("p.bmp"), 128, 128, 128, "the flat progressive picture");
     EXPECT_EQ(loadError(ArchiveBytes().int32(1).name("p.bmp").image(progressive).bytes, 120 << 10),
-              "JPEG picture of 128 x 128 pixels needs more than the " +
+              "Picture of 128 x 128 pixels needs more than the " +
                   memorySizeText((120 << 10) - progressive.size()) + " left to decode it" + at("p.bmp"));
     // The same picture from a baseline stream decodes a few rows at a time and fits.
     EXPECT_EQ(loadError(ArchiveBytes().int32(1).name("p.bmp").image(solidJpeg(9, 9, 9, 128, 128)).bytes, 120 << 10),
