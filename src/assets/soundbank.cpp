@@ -87,6 +87,9 @@ std::string soundRecordProblem(const WaveFormat& f, uint32_t sampleBytes)
         return std::to_string(f.samplesPerSecond) + " samples per second (" + std::to_string(SoundDevice::kMinFrequency) +
                " to " + std::to_string(SoundDevice::kMaxFrequency) + " play)";
     if (sampleBytes < static_cast<uint32_t>(frameBytes)) return "no whole frame of samples";
+    if (sampleBytes > SoundDevice::kMaxBufferBytes)
+        return std::to_string(sampleBytes) + " sample bytes (at most " + std::to_string(SoundDevice::kMaxBufferBytes) +
+               " play)";
     return {};
 }
 

@@ -45,8 +45,8 @@ void encodeWaveFormat(const WaveFormat& format, uint8_t* bytes);
 
 // Why the player cannot play a record of this format and length, or empty when it can: PCM, one
 // or two channels, 8 or 16 bits, a block alignment of channels × bits / 8, a rate within the
-// sound device's range and at least one whole frame. The average bytes per second is not used
-// and not checked.
+// sound device's range, at least one whole frame and no more bytes than a device buffer holds.
+// The average bytes per second is not used and not checked.
 std::string soundRecordProblem(const WaveFormat& format, uint32_t sampleBytes);
 
 // The mixer's description of a format that soundRecordProblem accepts.

@@ -182,6 +182,28 @@ TEST_F(DSoundTest, ReadsTheRecordLayout)
     EXPECT_FALSE(sound->device->isPlaying(slot.buffer)) << "a new buffer is stopped";
 }
 
+TEST(SoundRecord, PlayableFormatsAndLengthsUpToWhatADeviceBufferHolds)
+{
+    const uint32_t most = SoundDevice::kMaxBufferBytes;
+    WaveFormat extreme = pcmWaveFormat(1, 8, 22050);
+    extreme.channels = 65535;
+    extreme.bitsPerSample = 65535;
+    const struct {
+        WaveFormat format;
+        uint32_t bytes;
+        const char* problem;   // empty for a playable record
+    } cases[] = {
+        {pcmWaveFormat(1, 8, 22050), 1, ""},
+        {pcmWaveFormat(1, 8, 22050), most, ""},
+        {pcmWaveFormat(1, 8, 22050), most + 1, "268435456 sample bytes (at most 268435455 play)"},
+        {pcmWaveFormat(2, 16, 22050), 0xFFFFFFFCu, "4294967292 sample bytes (at most 268435455 play)"},
+        {pcmWaveFormat(2, 16, 22050), 3, "no whole frame of samples"},
+        {extreme, 64, "65535 channels (1 or 2 play)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(soundRecordProblem(c.format, c.bytes), c.problem) << c.bytes << " bytes";
+}
+
 TEST_F(DSoundTest, ControlsMapTheirValuesWithTruncation)
 {
     MemorySource stream(record(std::vector<double>(100, 0.0)));   // 22050 per second

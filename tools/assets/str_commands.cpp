@@ -7,6 +7,7 @@
 #include "assets/stream.h"
 
 #include "platform/exception.h"
+#include "platform/sound.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,10 @@ SoundRecord readWave(const std::string& name)
     if (!haveData) throw bad("no data chunk");
     const uint32_t frameBytes = record.format.blockAlignment ? record.format.blockAlignment : 1;
     record.samples.resize(record.samples.size() / frameBytes * frameBytes);   // whole frames only
+    // Before the length becomes the record's 32-bit field.
+    if (record.samples.size() > SoundDevice::kMaxBufferBytes)
+        throw bad("the player cannot play it: " + std::to_string(record.samples.size()) + " sample bytes (at most " +
+                  std::to_string(SoundDevice::kMaxBufferBytes) + " play)");
     const std::string problem = soundRecordProblem(record.format, static_cast<uint32_t>(record.samples.size()));
     if (!problem.empty()) throw bad("the player cannot play it: " + problem);
     return record;
