@@ -202,6 +202,9 @@ TEST(SoundRecord, PlayableFormatsAndLengthsUpToWhatADeviceBufferHolds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(soundRecordProblem(c.format, c.bytes), c.problem) << c.bytes << " bytes";
+    // The product of the two largest 16-bit fields, formed without overflow: 4294836225 / 8,
+    // kept to 16 bits.
+    EXPECT_EQ(pcmWaveFormat(65535, 65535, 1).blockAlignment, 49152);
 }
 
 TEST_F(DSoundTest, ControlsMapTheirValuesWithTruncation)
