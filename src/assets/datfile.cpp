@@ -11,6 +11,10 @@ static_assert(sizeof(Vector3D) == kDatPointBytes, "points are read straight into
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the file's floats are little-endian and read as they are");
 #endif
 
+DatFile::DatFile(const std::string& fileName) : DatFile(fileName, kDatMemoryLimit) {}
+
+DatFile::DatFile(ByteSource& source) : DatFile(source, kDatMemoryLimit) {}
+
 DatFile::DatFile(const std::string& fileName, size_t memoryLimit)
 {
     FileSource file(fileName);

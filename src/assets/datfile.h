@@ -41,9 +41,11 @@ public:
     static constexpr int kSlots = 100;   // image and mesh slots, indexed by entry position
 
     // Opens the file by the name given (relative names against the current directory).
-    explicit DatFile(const std::string& fileName, size_t memoryLimit = kDatMemoryLimit);
+    explicit DatFile(const std::string& fileName);
+    DatFile(const std::string& fileName, size_t memoryLimit);
     // Reads an archive from any byte source, from its current position to its end.
-    explicit DatFile(ByteSource& source, size_t memoryLimit = kDatMemoryLimit);
+    explicit DatFile(ByteSource& source);
+    DatFile(ByteSource& source, size_t memoryLimit);
     DatFile(const DatFile&) = delete;
     DatFile& operator=(const DatFile&) = delete;
 

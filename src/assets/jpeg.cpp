@@ -87,6 +87,11 @@ std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, size_t memo
     return std::move(job.picture);
 }
 
+std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size)
+{
+    return decodeJpeg(data, size, kJpegMemoryLimit);
+}
+
 JpegInfo readJpegInfo(const uint8_t* data, size_t size)
 {
     DecodeJob job;

@@ -27,7 +27,8 @@ constexpr size_t kJpegMemoryLimit = size_t{320} << 20;
 // Refuses, before allocating anything for the pixels, a picture beyond kJpegMaxSide or
 // kJpegMaxPixels, and one whose bitmap and decoding together would need more than memoryLimit
 // bytes.
-std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, size_t memoryLimit = kJpegMemoryLimit);
+std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, size_t memoryLimit);
+std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size);   // within kJpegMemoryLimit
 
 // What a JPEG stream's header says, without decoding the picture.
 struct JpegInfo {
