@@ -7,9 +7,17 @@
 //   "Stream read error"    the data ends inside a field or an image payload;
 //   "JPEG error #%d"       an image payload is not a decodable JPEG stream (the decoder's number);
 // and, for archives that break the format, the messages of datformat.h's reading functions.
+// Every one but the first has a second line naming the file and, where one is being read, the
+// entry (see withDatPlace).
+//
+// Memory is bounded by what the show can use, not by what the file claims: each picture by
+// jpeg.h's limits, the whole archive by a memory limit (kDatMemoryLimit unless given) that counts
+// what the archive keeps, the payload being decoded and the decoder's working memory. An archive
+// that would need more is refused, naming the entry where it ran out.
 #pragma once
 
 #include "assets/bitmap.h"
+#include "assets/datformat.h"
 
 #include "kit/vector3d.h"
 
@@ -34,8 +42,10 @@ public:
 
     // Opens the file by the name given (relative names against the current directory).
     explicit DatFile(const std::string& fileName);
+    DatFile(const std::string& fileName, size_t memoryLimit);
     // Reads an archive from any byte source, from its current position to its end.
     explicit DatFile(ByteSource& source);
+    DatFile(ByteSource& source, size_t memoryLimit);
     DatFile(const DatFile&) = delete;
     DatFile& operator=(const DatFile&) = delete;
 
@@ -49,7 +59,8 @@ public:
     const DatMesh* mesh(int slot) const;
 
 private:
-    void read(ByteSource& source);
+    void read(ByteSource& source, size_t memoryLimit);
+    void readEntry(ByteSource& source, size_t i, size_t memoryLimit, size_t& held);
 
     std::vector<std::string> names_;
     std::unique_ptr<Bitmap> images_[kSlots];

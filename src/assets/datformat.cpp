@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -99,7 +100,7 @@ DatMeshCounts readDatMeshCounts(ByteSource& in, const std::string& name)
     const std::string what = std::to_string(counts.points) + " points and " + std::to_string(counts.faces) + " faces";
     if (counts.points < 0 || counts.faces < 0)
         throw Exception("Mesh entry " + quoted(name) + " has a negative count: " + what);
-    if (static_cast<int64_t>(counts.bytes()) > in.remaining())
+    if (counts.uint64Bytes() > static_cast<uint64_t>(std::max<int64_t>(in.remaining(), 0)))
         throw Exception("Mesh entry " + quoted(name) + " claims " + what + ", more than the " +
                         std::to_string(in.remaining()) + " bytes that follow");
     return counts;
@@ -112,6 +113,13 @@ void checkDatEnd(const ByteSource& in, size_t entryCount)
                         "its entry count (" + std::to_string(entryCount) + ") does not match the data");
 }
 
+std::string withDatPlace(const std::string& message, const std::string& fileName, const std::string* entry)
+{
+    std::string place = fileName;
+    if (entry) place += (place.empty() ? "entry " : ", entry ") + quoted(*entry);
+    return place.empty() ? message : message + "\n" + place;
+}
+
 DatMeshCounts checkDatMeshPayload(const std::vector<uint8_t>& payload, const std::string& name)
 {
     MemorySource in(payload);
@@ -122,29 +130,51 @@ DatMeshCounts checkDatMeshPayload(const std::vector<uint8_t>& payload, const std
     return counts;
 }
 
+namespace {
+
+// One entry's payload as stored, counts included; the source is at its start.
+void readDatEntryPayload(ByteSource& in, DatEntry& entry)
+{
+    switch (datKindOf(entry.name)) {
+    case DatKind::image:
+        entry.payload.resize(readDatImageSize(in, entry.name));
+        in.readExact(entry.payload.data(), entry.payload.size());
+        break;
+    case DatKind::mesh: {
+        const int64_t start = in.position();
+        const DatMeshCounts counts = readDatMeshCounts(in, entry.name);
+        in.seek(start);
+        entry.payload.resize(8 + counts.bytes());
+        in.readExact(entry.payload.data(), entry.payload.size());
+        break;
+    }
+    case DatKind::none:
+        break;
+    }
+}
+
+}  // namespace
+
 std::vector<DatEntry> readDatEntries(ByteSource& in)
 {
     std::vector<DatEntry> entries;
-    for (std::string& name : readDatNames(in)) entries.push_back({std::move(name), {}});
+    try {
+        for (std::string& name : readDatNames(in)) entries.push_back({std::move(name), {}});
+    } catch (const Exception& e) {
+        throw Exception(withDatPlace(e.message(), in.name(), nullptr));
+    }
     for (DatEntry& entry : entries) {
-        switch (datKindOf(entry.name)) {
-        case DatKind::image:
-            entry.payload.resize(readDatImageSize(in, entry.name));
-            in.readExact(entry.payload.data(), entry.payload.size());
-            break;
-        case DatKind::mesh: {
-            const int64_t start = in.position();
-            const DatMeshCounts counts = readDatMeshCounts(in, entry.name);
-            in.seek(start);
-            entry.payload.resize(8 + counts.bytes());
-            in.readExact(entry.payload.data(), entry.payload.size());
-            break;
-        }
-        case DatKind::none:
-            break;
+        try {
+            readDatEntryPayload(in, entry);
+        } catch (const Exception& e) {
+            throw Exception(withDatPlace(e.message(), in.name(), &entry.name));
         }
     }
-    checkDatEnd(in, entries.size());
+    try {
+        checkDatEnd(in, entries.size());
+    } catch (const Exception& e) {
+        throw Exception(withDatPlace(e.message(), in.name(), nullptr));
+    }
     return entries;
 }
 

@@ -29,6 +29,10 @@ constexpr int kDatMaxEntries = 100;    // the reader's image and mesh tables hav
 constexpr size_t kDatNameBytes = 64;   // one name field, its NUL included
 constexpr size_t kDatPointBytes = 12;  // x, y, z as 32-bit floats
 constexpr size_t kDatFaceBytes = 12;   // uninterpreted
+// What reading one archive may hold at once: its decoded pictures and meshes, the payload being
+// decoded and the decoder's working memory. Room for three pictures of 8192 x 4096 (96 MiB each
+// decoded) beside the show's others, or for one such picture decoding from a progressive stream.
+constexpr size_t kDatMemoryLimit = size_t{320} << 20;
 
 enum class DatKind { image, mesh, none };
 
@@ -52,12 +56,24 @@ int32_t readDatImageSize(ByteSource& in, const std::string& name);
 struct DatMeshCounts {
     int32_t points;
     int32_t faces;
-    size_t bytes() const { return static_cast<size_t>(points) * kDatPointBytes + static_cast<size_t>(faces) * kDatFaceBytes; }
+    // Within size_t once readDatMeshCounts has checked the counts against the data.
+    size_t bytes() const { return static_cast<size_t>(uint64Bytes()); }
+    uint64_t uint64Bytes() const
+    {
+        return static_cast<uint64_t>(points) * kDatPointBytes + static_cast<uint64_t>(faces) * kDatFaceBytes;
+    }
 };
 DatMeshCounts readDatMeshCounts(ByteSource& in, const std::string& name);
 
 // Raises when data follows the last payload: the entry count does not match what the file holds.
 void checkDatEnd(const ByteSource& in, size_t entryCount);
+
+// A failure's message with the place it happened on a line of its own below: the file (when the
+// bytes come from one) and the entry (when given), as in
+//   Stream read error
+//   logo.dat, entry "logo1.bmp"
+// The message is returned unchanged when there is no place to tell.
+std::string withDatPlace(const std::string& message, const std::string& fileName, const std::string* entry);
 
 // One entry as the packer writes it and the tool reads it, payload bytes undecoded.
 struct DatEntry {
@@ -70,7 +86,8 @@ struct DatEntry {
 // Checks a mesh payload as stored (counts, points, faces, nothing more) and returns its counts.
 DatMeshCounts checkDatMeshPayload(const std::vector<uint8_t>& payload, const std::string& name);
 
-// Reads a whole archive without decoding its images, with the checks above.
+// Reads a whole archive without decoding its images, with the checks above; failures name the
+// file and the entry as withDatPlace does.
 std::vector<DatEntry> readDatEntries(ByteSource& in);
 
 // The bytes of an archive holding these entries. Raises on an entry the reader would reject:

@@ -41,13 +41,20 @@ void DSound::fromStream(ByteSource& stream, int slot)
     Slot& s = slots[slot];
     empty(s);
 
+    // The message's second line says which record of which file failed.
+    const int64_t start = stream.position();
+    const auto failed = [&] {
+        const std::string file = stream.name();
+        return Exception("DSound::fromStream failed\n" + (file.empty() ? "" : file + ", ") + "record at byte " +
+                         std::to_string(start) + " (slot " + std::to_string(slot) + ")");
+    };
     SoundRecord record;
-    if (!readSoundRecord(stream, record)) throw Exception("DSound::fromStream failed");
+    if (!readSoundRecord(stream, record)) throw failed();
     const uint32_t length = static_cast<uint32_t>(record.samples.size());
-    if (!soundRecordProblem(record.format, length).empty()) throw Exception("DSound::fromStream failed");
+    if (!soundRecordProblem(record.format, length).empty()) throw failed();
 
     const int buffer = device->createBuffer(pcmFormatOf(record.format), record.samples.data(), length);
-    if (buffer < 0) throw Exception("DSound::fromStream failed");
+    if (buffer < 0) throw failed();
     s.buffer = buffer;
     s.format = std::make_unique<WaveFormat>(record.format);
     s.samples = std::move(record.samples);
@@ -97,5 +104,8 @@ uint32_t DSound::frequencyValue(uint32_t samplesPerSecond, float factor)
 {
     if (!(factor >= 0.25f)) factor = 0.25f;
     else if (factor > 2.0f) factor = 2.0f;
-    return static_cast<uint32_t>(std::trunc(static_cast<double>(samplesPerSecond) * static_cast<double>(factor)));
+    // A loaded sound's rate is at most the device's, but the rate is the file's word: saturate
+    // rather than convert a product past 32 bits, which C++ leaves undefined.
+    const double rate = std::trunc(static_cast<double>(samplesPerSecond) * static_cast<double>(factor));
+    return rate >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rate);
 }

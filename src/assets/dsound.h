@@ -9,7 +9,9 @@
 //   "DirectSoundCreate failed"        no sound device could be opened (nothing is read; the next
 //                                     load tries again)
 //   "DSound::fromStream failed"       the record is short, empty or of a format the device cannot
-//                                     play; the slot is then empty
+//                                     play; the slot is then empty. A second line tells where:
+//                                     "caldrise.str, record at byte 44 (slot 2)" (no file name
+//                                     when the stream is not a file)
 // The SDL device has no exclusive cooperative level to be refused, so the original's
 // "SetCooperativeLevel failed" cannot arise here. On a machine without a sound device, SDL's
 // "dummy" or "disk" audio driver (SDL_AUDIODRIVER) stands in for one.

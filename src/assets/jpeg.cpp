@@ -8,10 +8,6 @@
 
 namespace {
 
-// Larger pictures cannot become textures on any GL we run on, and a forged header could
-// otherwise ask for gigabytes. Pixels a side.
-constexpr JDIMENSION kMaxSide = 16384;
-
 // The decoder's state lives in the caller's frame, outside the function that calls setjmp, so
 // nothing in it is left indeterminate by the jump.
 struct DecodeJob {
@@ -19,7 +15,6 @@ struct DecodeJob {
     jpeg_decompress_struct cinfo;
     JpegInfo info = {0, 0, 0};
     std::unique_ptr<Bitmap> picture;
-    bool tooLarge = false;
 
     DecodeJob()
     {
@@ -31,9 +26,10 @@ struct DecodeJob {
     DecodeJob& operator=(const DecodeJob&) = delete;
 };
 
-// Drives the decoder. Returns false when the decoder raised an error (its number is in the
-// route). Holds no object with a destructor, so the decoder's jump back skips nothing.
-bool runDecode(DecodeJob& job, const uint8_t* data, size_t size, bool headerOnly)
+// Drive the decoder, one stage each. They return false when the decoder raised an error (its
+// number is in the route), and hold no object with a destructor, so the decoder's jump back
+// skips nothing.
+bool readHeader(DecodeJob& job, const uint8_t* data, size_t size)
 {
     if (setjmp(job.route.jump)) return false;
     jpeg_create_decompress(&job.cinfo);
@@ -41,12 +37,12 @@ bool runDecode(DecodeJob& job, const uint8_t* data, size_t size, bool headerOnly
     jpeg_read_header(&job.cinfo, TRUE);
     job.info = {static_cast<int>(job.cinfo.image_width), static_cast<int>(job.cinfo.image_height),
                 job.cinfo.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3};
-    if (headerOnly) return true;
-    if (job.cinfo.image_width > kMaxSide || job.cinfo.image_height > kMaxSide) {
-        job.tooLarge = true;
-        return true;
-    }
+    return true;
+}
 
+bool readPixels(DecodeJob& job)
+{
+    if (setjmp(job.route.jump)) return false;
     // Default settings (full size, full colour), except that colour comes out in the bitmap's
     // blue-green-red order straight away.
     const bool grey = job.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -62,21 +58,61 @@ bool runDecode(DecodeJob& job, const uint8_t* data, size_t size, bool headerOnly
     return true;
 }
 
+Exception needsMoreMemory(const JpegInfo& info, size_t memoryLimit)
+{
+    return Exception("Picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+                     " pixels needs more than the " + memorySizeText(memoryLimit) + " left to decode it");
+}
+
 }  // namespace
+
+std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size, size_t memoryLimit)
+{
+    DecodeJob job;
+    if (!readHeader(job, data, size)) throw Exception(jpegErrorMessage(job.route.code));
+    // Refused on the header's word, before anything is allocated for the pixels.
+    const std::string problem = jpegSizeProblem(job.info);
+    if (!problem.empty()) throw Exception(problem);
+    const size_t bitmapBytes = jpegBitmapBytes(job.info);
+    if (bitmapBytes >= memoryLimit) throw needsMoreMemory(job.info, memoryLimit);
+    // What the decoder may take besides the bitmap: a progressive stream keeps every coefficient
+    // of the picture (2 bytes each) until its last scan, and the library refuses to go past
+    // this limit instead of allocating.
+    job.cinfo.mem->max_memory_to_use = static_cast<long>(memoryLimit - bitmapBytes);
+    if (!readPixels(job)) {
+        if (job.route.code == JERR_NO_BACKING_STORE || job.route.code == JERR_OUT_OF_MEMORY)
+            throw needsMoreMemory(job.info, memoryLimit);
+        throw Exception(jpegErrorMessage(job.route.code));
+    }
+    return std::move(job.picture);
+}
 
 std::unique_ptr<Bitmap> decodeJpeg(const uint8_t* data, size_t size)
 {
-    DecodeJob job;
-    if (!runDecode(job, data, size, false)) throw Exception(jpegErrorMessage(job.route.code));
-    if (job.tooLarge)
-        throw Exception("JPEG picture of " + std::to_string(job.info.width) + " x " + std::to_string(job.info.height) +
-                        " pixels is larger than " + std::to_string(kMaxSide) + " a side");
-    return std::move(job.picture);
+    return decodeJpeg(data, size, kJpegMemoryLimit);
 }
 
 JpegInfo readJpegInfo(const uint8_t* data, size_t size)
 {
     DecodeJob job;
-    if (!runDecode(job, data, size, true)) throw Exception(jpegErrorMessage(job.route.code));
+    if (!readHeader(job, data, size)) throw Exception(jpegErrorMessage(job.route.code));
     return job.info;
+}
+
+std::string jpegSizeProblem(const JpegInfo& info)
+{
+    const std::string size = std::to_string(info.width) + " x " + std::to_string(info.height);
+    if (info.width > kJpegMaxSide || info.height > kJpegMaxSide)
+        return "Picture of " + size + " pixels is larger than " + std::to_string(kJpegMaxSide) + " pixels a side";
+    if (static_cast<int64_t>(info.width) * info.height > kJpegMaxPixels)
+        return "Picture of " + size + " pixels has more than the " + std::to_string(kJpegMaxPixels) +
+               " pixels of " + std::to_string(kJpegMaxSide) + " x " + std::to_string(kJpegMaxPixels / kJpegMaxSide);
+    return {};
+}
+
+std::string memorySizeText(size_t bytes)
+{
+    if (bytes >= (size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (size_t{1} << 10)) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }

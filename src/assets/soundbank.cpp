@@ -44,7 +44,9 @@ WaveFormat pcmWaveFormat(int channels, int bitsPerSample, uint32_t samplesPerSec
     f.formatTag = kWaveFormatPcm;
     f.channels = static_cast<uint16_t>(channels);
     f.samplesPerSecond = samplesPerSecond;
-    f.blockAlignment = static_cast<uint16_t>(channels * bitsPerSample / 8);
+    // Unsigned, so that no pair of 16-bit fields can overflow the product; a caller that has not
+    // checked them gets a useless format, never undefined arithmetic.
+    f.blockAlignment = static_cast<uint16_t>(static_cast<uint32_t>(channels) * static_cast<uint32_t>(bitsPerSample) / 8);
     f.averageBytesPerSecond = samplesPerSecond * f.blockAlignment;
     f.bitsPerSample = static_cast<uint16_t>(bitsPerSample);
     f.extraSize = 0;
@@ -85,6 +87,9 @@ std::string soundRecordProblem(const WaveFormat& f, uint32_t sampleBytes)
         return std::to_string(f.samplesPerSecond) + " samples per second (" + std::to_string(SoundDevice::kMinFrequency) +
                " to " + std::to_string(SoundDevice::kMaxFrequency) + " play)";
     if (sampleBytes < static_cast<uint32_t>(frameBytes)) return "no whole frame of samples";
+    if (sampleBytes > SoundDevice::kMaxBufferBytes)
+        return std::to_string(sampleBytes) + " sample bytes (at most " + std::to_string(SoundDevice::kMaxBufferBytes) +
+               " play)";
     return {};
 }
 

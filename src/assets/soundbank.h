@@ -37,6 +37,7 @@ constexpr size_t kWaveFormatBytes = sizeof(WaveFormat);
 constexpr size_t kSoundRecordHeaderBytes = kWaveFormatBytes + 4;   // the format, then L
 
 // A consistent PCM format: block alignment and average bytes per second from the other three.
+// Meant for playable formats (see soundRecordProblem); others give a format that is no use.
 WaveFormat pcmWaveFormat(int channels, int bitsPerSample, uint32_t samplesPerSecond);
 
 void decodeWaveFormat(const uint8_t* bytes, WaveFormat& format);   // 18 bytes, little-endian
@@ -44,8 +45,8 @@ void encodeWaveFormat(const WaveFormat& format, uint8_t* bytes);
 
 // Why the player cannot play a record of this format and length, or empty when it can: PCM, one
 // or two channels, 8 or 16 bits, a block alignment of channels × bits / 8, a rate within the
-// sound device's range and at least one whole frame. The average bytes per second is not used
-// and not checked.
+// sound device's range, at least one whole frame and no more bytes than a device buffer holds.
+// The average bytes per second is not used and not checked.
 std::string soundRecordProblem(const WaveFormat& format, uint32_t sampleBytes);
 
 // The mixer's description of a format that soundRecordProblem accepts.

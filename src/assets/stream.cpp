@@ -1,6 +1,7 @@
 #include "assets/stream.h"
 
 #include "platform/exception.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,9 +32,9 @@ void MemorySource::seek(int64_t position)
     position_ = static_cast<size_t>(std::clamp<int64_t>(position, 0, size()));
 }
 
-FileSource::FileSource(const std::string& name)
+FileSource::FileSource(const std::string& name) : name_(name)
 {
-    file_ = std::fopen(name.c_str(), "rb");
+    file_ = openRegularFile(name);
     if (!file_) throw Exception(formatMessage("Cannot open file %s", name));
     std::fseek(file_, 0, SEEK_END);
     size_ = std::ftell(file_);

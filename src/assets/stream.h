@@ -16,6 +16,8 @@ public:
     virtual int64_t position() const = 0;
     virtual void seek(int64_t position) = 0;   // clamped to 0 … size()
     virtual int64_t size() const = 0;
+    // The file the bytes come from, for messages; empty when they do not come from a file.
+    virtual std::string name() const { return {}; }
 
     int64_t remaining() const { return size() - position(); }
     // Reads exactly n bytes or raises "Stream read error".
@@ -25,19 +27,25 @@ public:
 
 class MemorySource : public ByteSource {
 public:
-    explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemorySource(std::vector<uint8_t> bytes, std::string name = {})
+        : bytes_(std::move(bytes)), name_(std::move(name))
+    {
+    }
     size_t read(void* destination, size_t n) override;
     int64_t position() const override { return static_cast<int64_t>(position_); }
     void seek(int64_t position) override;
     int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+    std::string name() const override { return name_; }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    std::string name_;
     size_t position_ = 0;
 };
 
-// A file opened read-only; raises "Cannot open file %s" with the name when it cannot be opened.
+// A regular file opened read-only. Raises "Cannot open file %s" with the name when it cannot be
+// opened or is not a regular file: a FIFO or a device is refused at once, never waited on.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& name);
@@ -48,8 +56,10 @@ public:
     int64_t position() const override;
     void seek(int64_t position) override;
     int64_t size() const override { return size_; }
+    std::string name() const override { return name_; }
 
 private:
+    std::string name_;
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;
 };

@@ -51,6 +51,9 @@ namespace {
 const Bitmap* logoBitmap = nullptr;   // "logo1.bmp" in logoArchive, sampled on respawn
 bool introLoaded = false;             // from a complete introStart to the ending frame
 
+// What reading logo.dat may hold: its three pictures need a few MiB, and the product archive is
+// held at the same time. Room for a 4096 x 2048 logo (24 MiB decoded) beside the others.
+constexpr size_t kLogoMemoryLimit = size_t{64} << 20;
 constexpr float kEndClock = 10;        // intro clock units (12 s)
 constexpr float kFadeClock = 7;        // the logo's last fade starts here (8.4 s)
 constexpr float kRespawnUntil = 0.4f;  // sweep position after which nothing respawns
@@ -258,7 +261,7 @@ void introStart(GLV* view)
 
     releaseLogo();   // what a failed earlier start may have left
     try {
-        logoArchive = new DatFile("logo.dat");
+        logoArchive = new DatFile("logo.dat", kLogoMemoryLimit);
     } catch (...) {
         // The pump calls again on the next idle call: leave the attribute stack as it was.
         glPopAttrib();

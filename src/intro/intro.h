@@ -16,8 +16,10 @@ class Texture;
 // Prepares the intro on the view; needs the view's context current and its entry points fetched.
 // Saves the whole GL attribute state, makes the particles and loads "logo.dat" (relative to the
 // current directory). A missing archive raises "Cannot open file logo.dat" with the attribute
-// state restored, so the pump may simply call again. An archive without one of the intro's
-// pictures ends the intro instead: the reason goes to stderr and the next introFrame returns 0.
+// state restored, so the pump may simply call again; so do the archive's other failures (a FIFO
+// or a device in its place counts as missing; an archive that needs more than 64 MiB is refused,
+// naming the entry). An archive without one of the intro's pictures ends the intro instead: the
+// reason goes to stderr and the next introFrame returns 0.
 void introStart(GLV* view);
 
 // Draws and presents one intro frame and returns 1; once the intro clock has passed 10 units

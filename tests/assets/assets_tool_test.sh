@@ -16,10 +16,17 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 expect() {
     local code=$1 text=$2
     shift 2
-    "$tool" "$@" >out.txt 2>err.txt
+    # A tool that waits on a FIFO would hang the suite: it is stopped and fails instead.
+    timeout 30 "$tool" "$@" >out.txt 2>err.txt
     local got=$?
     [ "$got" -eq "$code" ] || fail "caldrise-assets $* exited $got, expected $code: $(cat err.txt)"
     [ -z "$text" ] || grep -qF -- "$text" out.txt err.txt || fail "caldrise-assets $* did not say '$text': $(cat out.txt err.txt)"
+}
+
+# expect_lines LINE1 LINE2: what the last run wrote on stderr holds LINE1 with LINE2 right below it.
+expect_lines() {
+    grep -qxF -A1 -- "$1" err.txt && [ "$(grep -xF -A1 -- "$1" err.txt | sed -n 2p)" = "$2" ] ||
+        fail "expected '$1' then '$2' on stderr: $(cat err.txt)"
 }
 
 # A 4 × 2 binary PPM, a 3 × 1 PGM, a mesh payload of 1 point and 1 face, the counts of one without
@@ -79,17 +86,36 @@ expect 1 "Cannot open file missing.ppm" pack x.dat a.bmp=missing.ppm
 expect 1 "not a JPEG, binary PPM or PGM picture" pack x.dat a.bmp=notes.txt
 expect 1 "claims 1 points and 1 faces, more than the 0 bytes that follow" pack x.dat m.off=counts-only.bin
 expect 1 "Stream read error" pack x.dat m.off=notes.txt
+expect_lines "caldrise-assets: Stream read error" "notes.txt"
 [ ! -e x.dat ] || fail "a failed pack wrote an archive"
 expect 1 "Cannot open file nowhere.dat" list nowhere.dat
 head -c 100 first.dat >cut.dat
 expect 1 "Archive names 4 entries but holds only 1 name field" list cut.dat
 head -c $(( $(stat -c %s first.dat) - 5 )) first.dat >short.dat
 expect 1 "Stream read error" list short.dat
+expect_lines "caldrise-assets: Stream read error" 'short.dat, entry "shade.BMP"'
 { printf '\001\000\000\000x.bmp'; head -c 59 /dev/zero; printf '\004\000\000\000abcd'; } >junk.dat
 expect 1 "JPEG error #" list junk.dat
+expect_lines "caldrise-assets: JPEG error #$(grep -m1 -o 'JPEG error #[0-9]*' err.txt | cut -d'#' -f2)" 'junk.dat, entry "x.bmp"'
+printf 'abcd' >junk.jpg; printf '\377\330' | cat - junk.jpg >cut.jpg
+expect 1 "JPEG error #" pack x.dat a.bmp=cut.jpg
+expect_lines "caldrise-assets: $(grep -m1 -o 'JPEG error #[0-9]*' err.txt)" "cut.jpg"
 { printf '\001\000\000\000sub/evil.off'; head -c 52 /dev/zero; cat mesh.bin; } >evil.dat
 expect 1 "cannot be a file name" extract evil.dat safe
 [ ! -e safe/sub ] || fail "an entry name reached outside the folder it was given"
+# Data files that are not regular files are refused at once, as files that cannot be opened.
+mkfifo fifo.dat fifo.ppm fifo.bin
+expect 1 "Cannot open file fifo.dat" list fifo.dat
+expect 1 "Cannot open file fifo.dat" extract fifo.dat out
+expect 1 "Cannot open file fifo.ppm" pack x.dat a.bmp=fifo.ppm
+expect 1 "Cannot open file fifo.bin" pack x.dat m.off=fifo.bin
+expect 1 "Cannot open file /dev/zero" pack x.dat a.bmp=/dev/zero
+
+# Pictures beyond the reader's limits are not packed: 8193 x 1 is too wide.
+{ printf 'P6 8193 1 255\n'; head -c $((8193 * 3)) /dev/zero; } >wide.ppm
+expect 1 "wide.ppm: Picture of 8193 x 1 pixels is larger than 8192 pixels a side" pack x.dat a.bmp=wide.ppm
+[ ! -e x.dat ] || fail "a failed pack wrote an archive"
+
 cp first.dat keep.dat
 expect 1 "" pack keep.dat a.bmp=missing.ppm
 cmp -s first.dat keep.dat || fail "a failed pack damaged the archive it would have replaced"

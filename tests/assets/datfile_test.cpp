@@ -6,7 +6,11 @@
 #include "platform/exception.h"
 
 #include "archive_bytes.h"
+#include "jpeg_fixtures.h"
 #include "jpegencode.h"
+
+#include "../platform/fifo.h"
+#include "../platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +28,30 @@ std::vector<uint8_t> solidJpeg(uint8_t red, uint8_t green, uint8_t blue, int wid
     return encodeJpeg(solidPicture(width, height, red, green, blue), 100);
 }
 
-std::unique_ptr<DatFile> load(const std::vector<uint8_t>& bytes)
+// The archives below come from memory under this file name, which failures name on their
+// second line.
+const char* const kFile = "test.dat";
+
+std::unique_ptr<DatFile> load(const std::vector<uint8_t>& bytes, size_t memoryLimit = kDatMemoryLimit)
 {
-    MemorySource source(bytes);
-    return std::make_unique<DatFile>(source);
+    MemorySource source(bytes, kFile);
+    return std::make_unique<DatFile>(source, memoryLimit);
 }
 
-std::string loadError(const std::vector<uint8_t>& bytes)
+std::string loadError(const std::vector<uint8_t>& bytes, size_t memoryLimit = kDatMemoryLimit)
 {
     try {
-        load(bytes);
+        load(bytes, memoryLimit);
     } catch (const Exception& e) {
         return e.message();
     }
     return "(loaded)";
+}
+
+// The second line of a failure: the file, and the entry when one was being read.
+std::string at(const std::string& entry = "")
+{
+    return std::string("\n") + kFile + (entry.empty() ? "" : ", entry \"" + entry + "\"");
 }
 
 // The colour of a picture's centre pixel, for pictures of one colour (JPEG rounding allowed).
@@ -188,19 +202,20 @@ TEST(DatFile, DataThatEndsEarlyIsAStreamReadError)
     const struct {
         size_t keep;
         const char* where;
+        const char* entry;   // named on the second line
     } cuts[] = {
-        {2, "inside the count"},
-        {4 + 64, "before the image size"},
-        {4 + 64 + 2, "inside the image size"},
-        {whole.bytes.size() - 1, "one byte short of the image"},
-        {4 + 64 + 4 + jpeg.size() / 2, "half the image"},
+        {2, "inside the count", ""},
+        {4 + 64, "before the image size", "a.bmp"},
+        {4 + 64 + 2, "inside the image size", "a.bmp"},
+        {whole.bytes.size() - 1, "one byte short of the image", "a.bmp"},
+        {4 + 64 + 4 + jpeg.size() / 2, "half the image", "a.bmp"},
     };
     for (const auto& cut : cuts) {
         const std::vector<uint8_t> bytes(whole.bytes.begin(), whole.bytes.begin() + cut.keep);
-        EXPECT_EQ(loadError(bytes), "Stream read error") << "cut " << cut.where;
+        EXPECT_EQ(loadError(bytes), "Stream read error" + at(cut.entry)) << "cut " << cut.where;
     }
     EXPECT_EQ(loadError(ArchiveBytes().int32(2).name("a.bmp").name("b.off").image(jpeg).int32(0).bytes),
-              "Stream read error")
+              "Stream read error" + at("b.off"))
         << "a mesh without its face count";
 }
 
@@ -213,29 +228,30 @@ TEST(DatFile, BrokenArchivesAreRejectedWithTheReason)
 
     const struct {
         std::vector<uint8_t> bytes;
-        const char* error;
+        std::string error;   // both lines
     } cases[] = {
-        {tooMany.bytes, "Archive has 101 entries, more than the 100 it can hold"},
-        {ArchiveBytes().int32(-1).bytes, "Archive has a negative entry count (-1)"},
-        {ArchiveBytes().int32(3).name("a.txt").name("b.txt").bytes, "Archive names 3 entries but holds only 2 name fields"},
-        {ArchiveBytes().int32(0x7fffffff).bytes, "Archive has 2147483647 entries, more than the 100 it can hold"},
+        {tooMany.bytes, "Archive has 101 entries, more than the 100 it can hold" + at()},
+        {ArchiveBytes().int32(-1).bytes, "Archive has a negative entry count (-1)" + at()},
+        {ArchiveBytes().int32(3).name("a.txt").name("b.txt").bytes, "Archive names 3 entries but holds only 2 name fields" + at()},
+        {ArchiveBytes().int32(0x7fffffff).bytes, "Archive has 2147483647 entries, more than the 100 it can hold" + at()},
         {ArchiveBytes().int32(1).name("a.txt").name("b.txt").bytes,
-         "Archive holds 64 bytes after its last entry; its entry count (1) does not match the data"},
+         "Archive holds 64 bytes after its last entry; its entry count (1) does not match the data" + at()},
         {ArchiveBytes().int32(1).name("a.bmp").image(jpeg).int32(0).bytes,
-         "Archive holds 4 bytes after its last entry; its entry count (1) does not match the data"},
+         "Archive holds 4 bytes after its last entry; its entry count (1) does not match the data" + at()},
         {ArchiveBytes().int32(2).name("a.txt").name(std::string(64, 'x')).bytes,
-         "Archive entry 1 has a name field without its NUL"},
-        {ArchiveBytes().int32(1).name("a.bmp").int32(0).bytes, "Image entry \"a.bmp\" has a size of 0 bytes"},
-        {ArchiveBytes().int32(1).name("a.bmp").int32(-7).raw(jpeg).bytes, "Image entry \"a.bmp\" has a size of -7 bytes"},
-        {ArchiveBytes().int32(1).name("a.bmp").int32(0x7fffffff).raw(jpeg).bytes, "Stream read error"},
+         "Archive entry 1 has a name field without its NUL" + at()},
+        {ArchiveBytes().int32(1).name("a.bmp").int32(0).bytes, "Image entry \"a.bmp\" has a size of 0 bytes" + at("a.bmp")},
+        {ArchiveBytes().int32(1).name("a.bmp").int32(-7).raw(jpeg).bytes, "Image entry \"a.bmp\" has a size of -7 bytes" + at("a.bmp")},
+        {ArchiveBytes().int32(1).name("a.bmp").int32(0x7fffffff).raw(jpeg).bytes, "Stream read error" + at("a.bmp")},
         {ArchiveBytes().int32(1).name("m.off").int32(-1).int32(0).bytes,
-         "Mesh entry \"m.off\" has a negative count: -1 points and 0 faces"},
+         "Mesh entry \"m.off\" has a negative count: -1 points and 0 faces" + at("m.off")},
         {ArchiveBytes().int32(1).name("m.off").int32(0).int32(-2).bytes,
-         "Mesh entry \"m.off\" has a negative count: 0 points and -2 faces"},
+         "Mesh entry \"m.off\" has a negative count: 0 points and -2 faces" + at("m.off")},
         {ArchiveBytes().int32(1).name("m.off").int32(1).int32(1).floats({1, 2, 3}).bytes,
-         "Mesh entry \"m.off\" claims 1 points and 1 faces, more than the 12 bytes that follow"},
+         "Mesh entry \"m.off\" claims 1 points and 1 faces, more than the 12 bytes that follow" + at("m.off")},
         {ArchiveBytes().int32(1).name("m.off").int32(0x7fffffff).int32(0x7fffffff).bytes,
-         "Mesh entry \"m.off\" claims 2147483647 points and 2147483647 faces, more than the 0 bytes that follow"},
+         "Mesh entry \"m.off\" claims 2147483647 points and 2147483647 faces, more than the 0 bytes that follow" +
+             at("m.off")},
     };
     for (const auto& c : cases) EXPECT_EQ(loadError(c.bytes), c.error);
 }
@@ -264,7 +280,7 @@ TEST(DatFile, UndecodablePayloadsRaiseTheDecodersNumberAndTheProcessGoesOn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(loadError(ArchiveBytes().int32(1).name("x.bmp").image(c.payload).bytes),
-                  "JPEG error #" + std::to_string(c.code))
+                  "JPEG error #" + std::to_string(c.code) + at("x.bmp"))
             << c.what;
     // The failures above left the decoder usable.
     const auto archive = load(ArchiveBytes().int32(1).name("x.bmp").image(jpeg).bytes);
@@ -289,6 +305,142 @@ TEST(DatFile, OpensFilesByNameAndSaysWhichOneIsMissing)
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), "Cannot open file " + path);
     }
+}
+
+TEST(DatFile, FailuresFromAFileNameItAndTheEntryOnTheSecondLine)
+{
+    TempFolder folder;
+    const std::string path = folder.file("logo.dat");
+    const std::vector<uint8_t> jpeg = solidJpeg(0, 0, 250);
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::string error;
+    } cases[] = {
+        {ArchiveBytes().int32(2).name("a.bmp").name("logo1.bmp").image(jpeg).image({1, 2, 3}).bytes,
+         "JPEG error #" + std::to_string(JERR_NO_SOI) + "\n" + path + ", entry \"logo1.bmp\""},
+        {ArchiveBytes().int32(2).name("a.bmp").name("smoke.bmp").image(jpeg).int32(100).raw({1, 2}).bytes,
+         "Stream read error\n" + path + ", entry \"smoke.bmp\""},
+        {ArchiveBytes().int32(2).name("a.bmp").bytes, "Archive names 2 entries but holds only 1 name field\n" + path},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        try {
+            DatFile archive(path);
+            ADD_FAILURE() << "loaded; expected " << c.error;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+    }
+}
+
+// A FIFO, a device or a folder in place of a data file is refused at once as a file that cannot
+// be opened: opening a FIFO for reading would otherwise wait for a writer, with the saver's
+// input unanswered.
+TEST(FileSource, RefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    TempFolder folder;
+    UnwrittenFifo fifo(folder.file("caldrise.str"));
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(folder.file("Caldrise.dat"));
+    for (const std::string& path : {fifo.path(), folder.file("Caldrise.dat"), std::string("/dev/null"),
+                                    folder.file("missing.dat")}) {
+        std::string error = "(opened)";
+        try {
+            FileSource file(path);
+        } catch (const Exception& e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, "Cannot open file " + path);
+    }
+    EXPECT_FALSE(fifo.readerWaited()) << "the FIFO's open waited for a writer";
+
+    UnwrittenFifo logo(folder.file("logo.dat"));
+    std::string error = "(loaded)";
+    try {
+        DatFile archive(logo.path());
+    } catch (const Exception& e) {
+        error = e.message();
+    }
+    EXPECT_EQ(error, "Cannot open file " + logo.path());
+    EXPECT_FALSE(logo.readerWaited()) << "the archive's open waited for a writer";
+}
+
+TEST(Jpeg, PictureSizeLimitsFitAnEightKWorldMapAndNothingLarger)
+{
+    const struct {
+        int width, height;
+        const char* problem;   // in the message; empty for a picture within the limits
+    } cases[] = {
+        {8192, 4096, ""},
+        {4096, 8192, ""},
+        {5792, 5792, ""},   // 33 547 264 pixels
+        {8192, 1, ""},
+        {8193, 1, "is larger than 8192 pixels a side"},
+        {1, 8193, "is larger than 8192 pixels a side"},
+        {16384, 16384, "is larger than 8192 pixels a side"},
+        {8192, 4097, "has more than the 33554432 pixels of 8192 x 4096"},
+        {5793, 5793, "has more than the 33554432 pixels of 8192 x 4096"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = jpegSizeProblem({c.width, c.height, 3});
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        if (*c.problem == 0)
+            EXPECT_EQ(problem, "") << size;
+        else
+            EXPECT_EQ(problem, "Picture of " + size + " pixels " + std::string(c.problem)) << size;
+    }
+    EXPECT_EQ(jpegBitmapBytes({8192, 4096, 3}), size_t{96} << 20);
+    EXPECT_EQ(jpegBitmapBytes({8192, 4096, 1}), size_t{32} << 20);
+}
+
+// A header that claims a huge picture is refused on its word, before pixels are allocated (such
+// an entry of 700 bytes took 768 MiB before failing on its missing data).
+TEST(DatFile, PicturesLargerThanTheLimitsAreRefusedNamingTheEntry)
+{
+    const std::vector<uint8_t> small = solidJpeg(250, 0, 0);
+    const struct {
+        std::vector<uint8_t> payload;
+        std::string error;
+    } cases[] = {
+        {withDeclaredSize(small, 16384, 16384), "Picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
+        {withDeclaredSize(small, 8192, 8192),
+         "Picture of 8192 x 8192 pixels has more than the 33554432 pixels of 8192 x 4096"},
+        {flatProgressiveJpeg(16384, 16384), "Picture of 16384 x 16384 pixels is larger than 8192 pixels a side"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loadError(ArchiveBytes().int32(2).name("a.bmp").name("huge.bmp").image(small).image(c.payload).bytes),
+                  c.error + at("huge.bmp"));
+}
+
+// The archive's memory limit counts the pictures it keeps, and a progressive stream's
+// coefficients while it decodes. Pictures of 64 x 64 keep 12 KiB each.
+TEST(DatFile, MemoryLimitCountsWhatTheArchiveKeepsAndWhatDecodingNeeds)
+{
+    const std::vector<uint8_t> jpeg = solidJpeg(0, 250, 0, 64, 64);
+    ArchiveBytes four;
+    four.int32(4).name("a.bmp").name("b.bmp").name("c.bmp").name("d.bmp");
+    for (int i = 0; i < 4; ++i) four.image(jpeg);
+
+    EXPECT_EQ(loadError(four.bytes, 60 << 10), "(loaded)") << "48 KiB of pictures within 60 KiB";
+    EXPECT_EQ(loadError(four.bytes, 44 << 10), "Archive needs more than 44 KiB to hold its pictures" + at("d.bmp"))
+        << "the fourth picture does not fit";
+    EXPECT_EQ(loadError(four.bytes, 8 << 10), "Archive needs more than 8 KiB to hold its pictures" + at("a.bmp"));
+
+    // 128 x 128 from a progressive stream: 48 KiB of pixels and 96 KiB of coefficients.
+    const std::vector<uint8_t> progressive = flatProgressiveJpeg(128, 128);
+    const auto archive = load(ArchiveBytes().int32(1).name("p.bmp").image(progressive).bytes, 200 << 10);
+    expectColour(archive->getBitmap("p.bmp"), 128, 128, 128, "the flat progressive picture");
+    EXPECT_EQ(loadError(ArchiveBytes().int32(1).name("p.bmp").image(progressive).bytes, 120 << 10),
+              "Picture of 128 x 128 pixels needs more than the " +
+                  memorySizeText((120 << 10) - progressive.size()) + " left to decode it" + at("p.bmp"));
+    // The same picture from a baseline stream decodes a few rows at a time and fits.
+    EXPECT_EQ(loadError(ArchiveBytes().int32(1).name("p.bmp").image(solidJpeg(9, 9, 9, 128, 128)).bytes, 120 << 10),
+              "(loaded)");
+
+    ArchiveBytes mesh;
+    mesh.int32(1).name("m.off").int32(1000).int32(0).raw(std::vector<uint8_t>(12000, 0));
+    EXPECT_EQ(loadError(mesh.bytes, 8 << 10), "Archive needs more than 8 KiB to hold its pictures" + at("m.off"));
 }
 
 TEST(DatFormat, WriterLaysOutTheBytesTheReaderReads)

@@ -182,6 +182,31 @@ TEST_F(DSoundTest, ReadsTheRecordLayout)
     EXPECT_FALSE(sound->device->isPlaying(slot.buffer)) << "a new buffer is stopped";
 }
 
+TEST(SoundRecord, PlayableFormatsAndLengthsUpToWhatADeviceBufferHolds)
+{
+    const uint32_t most = SoundDevice::kMaxBufferBytes;
+    WaveFormat extreme = pcmWaveFormat(1, 8, 22050);
+    extreme.channels = 65535;
+    extreme.bitsPerSample = 65535;
+    const struct {
+        WaveFormat format;
+        uint32_t bytes;
+        const char* problem;   // empty for a playable record
+    } cases[] = {
+        {pcmWaveFormat(1, 8, 22050), 1, ""},
+        {pcmWaveFormat(1, 8, 22050), most, ""},
+        {pcmWaveFormat(1, 8, 22050), most + 1, "268435456 sample bytes (at most 268435455 play)"},
+        {pcmWaveFormat(2, 16, 22050), 0xFFFFFFFCu, "4294967292 sample bytes (at most 268435455 play)"},
+        {pcmWaveFormat(2, 16, 22050), 3, "no whole frame of samples"},
+        {extreme, 64, "65535 channels (1 or 2 play)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(soundRecordProblem(c.format, c.bytes), c.problem) << c.bytes << " bytes";
+    // The product of the two largest 16-bit fields, formed without overflow: 4294836225 / 8,
+    // kept to 16 bits.
+    EXPECT_EQ(pcmWaveFormat(65535, 65535, 1).blockAlignment, 49152);
+}
+
 TEST_F(DSoundTest, ControlsMapTheirValuesWithTruncation)
 {
     MemorySource stream(record(std::vector<double>(100, 0.0)));   // 22050 per second
@@ -210,6 +235,11 @@ TEST_F(DSoundTest, ControlsMapTheirValuesWithTruncation)
         sound->setFrequency(5, c.factor);
         EXPECT_EQ(sound->device->frequency(buffer), c.rate) << "factor " << c.factor;
     }
+    // Rates straight from a file's format: the product saturates instead of wrapping.
+    EXPECT_EQ(DSound::frequencyValue(0xFFFFFFFFu, 2.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(DSound::frequencyValue(0xFFFFFFFFu, 1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(DSound::frequencyValue(3000000000u, 1.5f), 0xFFFFFFFFu);
+    EXPECT_EQ(DSound::frequencyValue(3000000000u, 0.5f), 1500000000u);
 }
 
 TEST_F(DSoundTest, SlotNumbersOutsideTheTableAreRefusedBeforeReading)
@@ -292,13 +322,28 @@ TEST_F(DSoundTest, BrokenRecordsFailAndLeaveTheSlotEmpty)
         sound->fromStream(good, 7);
         const int old = sound->slots[7].buffer;
         MemorySource stream(bytes);
-        EXPECT_EQ(messageOf([&] { sound->fromStream(stream, 7); }), "DSound::fromStream failed") << c.what;
+        EXPECT_EQ(messageOf([&] { sound->fromStream(stream, 7); }), "DSound::fromStream failed\nrecord at byte 0 (slot 7)")
+            << c.what;
         const int64_t expected = c.complete ? static_cast<int64_t>(c.bytes.size()) : stream.size();
         EXPECT_EQ(stream.position(), expected) << c.what;
         EXPECT_EQ(sound->slots[7].buffer, -1) << c.what;
         EXPECT_FALSE(sound->slots[7].format) << c.what;
         EXPECT_FALSE(sound->device->exists(old)) << c.what << ": the old sound was released";
     }
+}
+
+TEST_F(DSoundTest, AFailedLoadFromAFileNamesTheFileAndWhereTheRecordStarts)
+{
+    std::vector<uint8_t> bank = record({0.1, 0.2, 0.3});   // 22 + 6 bytes
+    const size_t second = bank.size();
+    appendSoundRecord(bank, pcmWaveFormat(1, 24, 22050), std::vector<uint8_t>(9, 0).data(), 9);
+    const std::string path = folder.file("caldrise.str");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), static_cast<std::streamsize>(bank.size()));
+
+    FileSource stream(path);
+    sound->fromStream(stream, 2);
+    EXPECT_EQ(messageOf([&] { sound->fromStream(stream, 3); }),
+              "DSound::fromStream failed\n" + path + ", record at byte " + std::to_string(second) + " (slot 3)");
 }
 
 TEST_F(DSoundTest, NoDeviceRaisesDirectSoundCreateFailedAndTheNextLoadTriesAgain)

@@ -7,6 +7,7 @@
 
 #include "platform/sound.h"
 
+#include "../platform/fifo.h"
 #include "../platform/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,9 @@ std::vector<uint8_t> wave(int channels, int bits, uint32_t rate, const std::vect
     put16(out, tag);
     put16(out, static_cast<uint32_t>(channels));
     put32(out, rate);
-    put32(out, rate * static_cast<uint32_t>(channels * bits / 8));
-    put16(out, static_cast<uint32_t>(channels * bits / 8));
+    const uint32_t frameBytes = static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits) / 8;
+    put32(out, rate * frameBytes);
+    put16(out, frameBytes & 0xFFFF);
     put16(out, static_cast<uint32_t>(bits));
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put32(out, static_cast<uint32_t>(data.size()));
@@ -135,6 +137,9 @@ TEST_F(StrCommands, BadUsageAndBadDataGiveTheirExitCodes)
     writeFile(folder.file("deep.wav"), wave(1, 24, 22050, std::vector<uint8_t>(30, 0)));
     writeFile(folder.file("float.wav"), wave(1, 32, 22050, std::vector<uint8_t>(40, 0), 3));
     writeFile(folder.file("empty.wav"), wave(1, 16, 22050, {}));
+    // The largest 16-bit fields: their product does not fit an int.
+    writeFile(folder.file("huge.wav"), wave(65535, 65535, 22050, std::vector<uint8_t>(64, 0)));
+    writeFile(folder.file("wide.wav"), wave(2, 65535, 22050, std::vector<uint8_t>(64, 0)));
     writeFile(folder.file("text.wav"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
     std::vector<uint8_t> cut = wave(1, 16, 22050, std::vector<uint8_t>(100, 0));
     cut.resize(cut.size() - 10);
@@ -163,6 +168,8 @@ TEST_F(StrCommands, BadUsageAndBadDataGiveTheirExitCodes)
         {{"pack", bank, folder.file("deep.wav")}, 1, "24 bits per sample"},
         {{"pack", bank, folder.file("float.wav")}, 1, "not PCM"},
         {{"pack", bank, folder.file("empty.wav")}, 1, "no whole frame"},
+        {{"pack", bank, folder.file("huge.wav")}, 1, "huge.wav: the player cannot play it: 65535 channels (1 or 2 play)"},
+        {{"pack", bank, folder.file("wide.wav")}, 1, "wide.wav: the player cannot play it: 65535 bits per sample"},
         {{"pack", bank, folder.file("cut.wav")}, 1, "runs past the end"},
         {{"list", folder.file("short.str")}, 1, "record 1: the record announces 10 sample bytes, 9 left"},
         {{"list", folder.file("odd.str")}, 1, "record 1: not playable: 24 bits"},
@@ -177,6 +184,31 @@ TEST_F(StrCommands, BadUsageAndBadDataGiveTheirExitCodes)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << "\n" << r.err;
     }
     EXPECT_TRUE(readFile(bank).empty()) << "no failed pack wrote the bank";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrCommands, FifosAreRefusedAsFilesThatCannotBeOpenedWithoutWaiting)
+{
+    UnwrittenFifo wave(folder.file("fifo.wav"));
+    UnwrittenFifo bank(folder.file("fifo.str"));
+    ASSERT_TRUE(wave.made() && bank.made());
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"pack", folder.file("new.str"), folder.file("a.wav"), wave.path()}, "Cannot open file " + wave.path()},
+        {{"list", bank.path()}, "Cannot open file " + bank.path()},
+        {{"extract", bank.path(), folder.file("out")}, "Cannot open file " + bank.path()},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.code, 1) << c.args[0];
+        EXPECT_EQ(r.err, "caldrise-assets: " + c.says + "\n") << c.args[0];
+    }
+    EXPECT_FALSE(wave.readerWaited() || bank.readerWaited()) << "an open waited for a writer";
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "jpegencode.h"
 #include "window_probe.h"
 
+#include "../assets/jpeg_fixtures.h"
+#include "../platform/fifo.h"
+
 #include "assets/datfile.h"
 #include "assets/datformat.h"
+#include "assets/jpeg.h"
 #include "glview/glv.h"
 
 #include "platform/application.h"
@@ -319,6 +323,45 @@ TEST_F(IntroTest, MissingArchiveRaisesTheOpenErrorAndCanBeRetried)
     writeFullArchive(halfBrightLogo());
     introStart(view.get());   // the pump's next try
     EXPECT_EQ(attribDepth(), depthBefore + 1);
+    EXPECT_EQ(introFrame(), 1);
+}
+
+// A FIFO in place of logo.dat is refused at once like a missing file, and an archive that would
+// need more memory than the intro's three pictures could want is refused naming its entry; the
+// start can be tried again in both cases.
+TEST_F(IntroTest, ArchivesThatCannotServeFailTheStartWithoutWaiting)
+{
+    const GLint depthBefore = attribDepth();
+    {
+        UnwrittenFifo fifo("logo.dat");
+        ASSERT_TRUE(fifo.made());
+        try {
+            introStart(view.get());
+            ADD_FAILURE() << "the intro started on a FIFO";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Cannot open file logo.dat");
+        }
+        EXPECT_FALSE(fifo.readerWaited()) << "the intro's open waited for a writer";
+    }
+    // 4096 x 2048 from a progressive stream: 24 MiB of pixels and 48 MiB of coefficients.
+    const std::vector<uint8_t> huge = flatProgressiveJpeg(4096, 2048);
+    const std::vector<uint8_t> bytes = writeDatArchive(
+        {{"logo1.bmp", huge}, {"smoke.bmp", encodeJpeg(solid(64, 64, 128), 95)}, {"shine.bmp", encodeJpeg(solid(64, 64, 200), 95)}});
+    std::ofstream("logo.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    try {
+        introStart(view.get());
+        ADD_FAILURE() << "the intro took a logo of 72 MiB";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Picture of 4096 x 2048 pixels needs more than the " +
+                                   memorySizeText((size_t{64} << 20) - huge.size()) +
+                                   " left to decode it\nlogo.dat, entry \"logo1.bmp\"");
+    }
+    EXPECT_EQ(attribDepth(), depthBefore) << "a failed start leaves the attribute stack as it was";
+    EXPECT_EQ(logoArchive, nullptr);
+
+    writeFullArchive(halfBrightLogo());
+    introStart(view.get());
     EXPECT_EQ(introFrame(), 1);
 }
 

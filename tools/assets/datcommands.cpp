@@ -113,7 +113,11 @@ int pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         case DatKind::image: entry.payload = imageEntryPayload(item.file, request.quality); break;
         case DatKind::mesh:
             entry.payload = readWholeFile(item.file);
-            checkDatMeshPayload(entry.payload, item.name);
+            try {
+                checkDatMeshPayload(entry.payload, item.name);
+            } catch (const Exception& e) {
+                throw Exception(e.message() + "\n" + item.file);
+            }
             break;
         case DatKind::none: break;
         }
@@ -168,7 +172,7 @@ int list(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                 what << picture->width << " x " << picture->height << (picture->bitsPerPixel == 8 ? " grey" : " colour");
             } catch (const Exception& x) {
                 what << "undecodable (" << x.message() << ")";
-                err << kTool << ": " << args[1] << ": entry \"" << e.name << "\": " << x.message() << "\n";
+                err << kTool << ": " << withDatPlace(x.message(), args[1], &e.name) << "\n";
                 status = kExitBadData;
             }
             what << ", " << e.payload.size() << " bytes of JPEG";

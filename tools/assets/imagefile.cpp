@@ -84,6 +84,9 @@ std::unique_ptr<Bitmap> readPnm(const std::vector<uint8_t>& bytes, const std::st
     const int height = header.number();
     const int levels = header.number();
     if (width <= 0 || height <= 0) header.fail("a side of 0 pixels");
+    // The reader's limits, before the size of the pixels is worked out from the header.
+    const std::string tooLarge = jpegSizeProblem({width, height, colour ? 3 : 1});
+    if (!tooLarge.empty()) throw Exception(fileName + ": " + tooLarge);
     if (levels <= 0 || levels > 255) header.fail("maximum level " + std::to_string(levels) + ", not 1 to 255");
     const size_t start = header.pixelStart();
     const int channels = colour ? 3 : 1;
@@ -115,7 +118,7 @@ std::vector<uint8_t> imageEntryPayload(const std::string& fileName, int quality)
         try {
             decodeJpeg(bytes.data(), bytes.size());
         } catch (const Exception& e) {
-            throw Exception(fileName + ": " + e.message());
+            throw Exception(e.message() + "\n" + fileName);
         }
         return bytes;
     }

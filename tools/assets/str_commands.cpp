@@ -7,6 +7,7 @@
 #include "assets/stream.h"
 
 #include "platform/exception.h"
+#include "platform/sound.h"
 
 #include <cstdio>
 #include <cstring>
@@ -45,11 +46,13 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// Through the readers' own file source, which refuses a FIFO or a device instead of waiting on it.
 std::vector<uint8_t> readWholeFile(const std::string& name)
 {
-    std::ifstream file(name, std::ios::binary);
-    if (!file) throw Exception("Cannot open file " + name);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FileSource file(name);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
+    file.readExact(bytes.data(), bytes.size());
+    return bytes;
 }
 
 // Written beside the target and renamed over it, so that a failed write leaves the old file whole.
@@ -87,7 +90,14 @@ SoundRecord readWave(const std::string& name)
             // The extensible layout names PCM by a sub-format whose first two bytes are the tag.
             if (tag == 0xFFFE && size >= 40) tag = get16(body + 24);
             if (tag != kWaveFormatPcm) throw bad("not PCM (format tag " + std::to_string(tag) + ")");
-            record.format = pcmWaveFormat(get16(body + 2), get16(body + 14), get32(body + 4));
+            // Both fields are the file's word, up to 65535 each: checked before their product is
+            // formed, which would not fit an int.
+            const uint16_t channels = get16(body + 2), bits = get16(body + 14);
+            if (channels != 1 && channels != 2)
+                throw bad("the player cannot play it: " + std::to_string(channels) + " channels (1 or 2 play)");
+            if (bits != 8 && bits != 16)
+                throw bad("the player cannot play it: " + std::to_string(bits) + " bits per sample (8 or 16 play)");
+            record.format = pcmWaveFormat(channels, bits, get32(body + 4));
             if (get16(body + 12) != record.format.blockAlignment)
                 throw bad("block alignment " + std::to_string(get16(body + 12)) + " does not fit " +
                           std::to_string(record.format.channels) + " channels of " +
@@ -103,6 +113,10 @@ SoundRecord readWave(const std::string& name)
     if (!haveData) throw bad("no data chunk");
     const uint32_t frameBytes = record.format.blockAlignment ? record.format.blockAlignment : 1;
     record.samples.resize(record.samples.size() / frameBytes * frameBytes);   // whole frames only
+    // Before the length becomes the record's 32-bit field.
+    if (record.samples.size() > SoundDevice::kMaxBufferBytes)
+        throw bad("the player cannot play it: " + std::to_string(record.samples.size()) + " sample bytes (at most " +
+                  std::to_string(SoundDevice::kMaxBufferBytes) + " play)");
     const std::string problem = soundRecordProblem(record.format, static_cast<uint32_t>(record.samples.size()));
     if (!problem.empty()) throw bad("the player cannot play it: " + problem);
     return record;
