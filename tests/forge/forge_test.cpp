@@ -179,6 +179,124 @@ TEST_F(ForgeData, SpritesFadeToBlackAtTheirBorders)
     }
 }
 
+// ---- the fire as it samples its sprites and its flame texture ----------------------------------
+
+// One channel of a repeating picture at texture coordinates (s, t), bilinear, 0 … 1; t = 0 is the
+// picture's bottom row, as the textures are uploaded.
+double wrappedAt(const Bitmap& b, double s, double t, int channel)
+{
+    const double x = s * b.width - 0.5, y = (1.0 - t) * b.height - 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    auto at = [&](double px, double py) -> double {
+        const int ix = static_cast<int>(((static_cast<long>(px) % b.width) + b.width) % b.width);
+        const int iy = static_cast<int>(((static_cast<long>(py) % b.height) + b.height) % b.height);
+        const Bitmap::Colour c = b.colourAt(ix, iy);
+        return (channel == 0 ? c.red : channel == 1 ? c.green : c.blue) / 255.0;
+    };
+    return (at(fx, fy) * (1 - tx) + at(fx + 1, fy) * tx) * (1 - ty) + (at(fx, fy + 1) * (1 - tx) + at(fx + 1, fy + 1) * tx) * ty;
+}
+
+// The red light one flame cone adds, averaged over the cone where it shows: at grid point (u, v)
+// the cone samples (0.1 (u² + v²) − speed·t + phase, 0.1 v) and adds its texel's red times its red
+// (alpha from red) times its alpha 1 − (u² + v²).
+double flameLight(const Bitmap& texture, double speed, double phase, double t)
+{
+    double light = 0.0, weight = 0.0;
+    for (double u = -1.0; u < 1.0; u += 0.05)
+        for (double v = -1.0; v < 1.0; v += 0.05) {
+            const double r = u * u + v * v;
+            if (r >= 1.0) continue;
+            const double red = wrappedAt(texture, 0.1 * r - speed * t + phase, 0.1 * v, 0);
+            light += red * red * (1.0 - r);
+            weight += 1.0;
+        }
+    return light / weight;
+}
+
+TEST_F(ForgeData, FlamesNeitherVanishNorBlowOutAtAnyMoment)
+{
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    // The orbit's seven cones (phases 0 … 6, flowing 0.5 per clock unit, on the scene clock) and
+    // the ground view's trails (phases 0 … 2, flowing 0.2 per unit, on the clock less 25), at every
+    // quarter unit they are drawn. Phases are whole numbers, so all flames of a kind look alike.
+    const struct {
+        const char* what;
+        double speed, from, to, clockOffset;
+        int phases;
+    } flames[] = {{"orbit flame", 0.5, 18.0, 25.0, 0.0, 7}, {"interlude trail", 0.2, 25.0, 30.0, 25.0, 3}};
+    for (const auto& f : flames)
+        for (double clock = f.from; clock <= f.to; clock += 0.25)
+            for (int phase = 0; phase < f.phases; ++phase) {
+                const double light = flameLight(clouds, f.speed, phase, clock - f.clockOffset);
+                // Below 0.02 a trail is a faint ghost on the sky; above 0.09 the five trails of a
+                // fragment, piled up, clip to white.
+                EXPECT_GT(light, 0.02) << f.what << " " << phase << " vanishes at clock " << clock;
+                EXPECT_LT(light, 0.09) << f.what << " " << phase << " blows out at clock " << clock;
+            }
+}
+
+TEST_F(ForgeData, FlameBandIsStreakedAlongTheFlow)
+{
+    // The band the flames sample (rows within a tenth of the height of the wrap edge): its light
+    // changes slowly along the rows, the way the texture flows along a flame, and fast across
+    // them, so the flames show streaks running their length.
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    const int rows = clouds.height / 10;
+    double along = 0.0, across = 0.0;
+    long count = 0;
+    for (int y = 0; y < clouds.height; ++y) {
+        if (y >= rows && y < clouds.height - rows - 1) continue;
+        const int below = (y + 1) % clouds.height;
+        for (int x = 0; x + 1 < clouds.width; ++x) {
+            along += std::abs(red(clouds, x + 1, y) - red(clouds, x, y));
+            across += std::abs(red(clouds, x, below) - red(clouds, x, y));
+            ++count;
+        }
+    }
+    EXPECT_GT(across / count, 2.0 * along / count) << "across the rows " << across / count << ", along " << along / count;
+}
+
+// The light a sprite adds, drawn in a colour (r, g, b) with its red as alpha, at each pixel: the
+// sum over the channels of colour × texel × red.
+double addedLight(const Bitmap& b, int x, int y, const double colour[3])
+{
+    const Bitmap::Colour c = b.colourAt(x, y);
+    return c.red / 255.0 * (colour[0] * c.red + colour[1] * c.green + colour[2] * c.blue) / 255.0;
+}
+
+TEST_F(ForgeData, GlowSpriteIsALargeFirePuffAndAFaintBlueHalo)
+{
+    const Bitmap& glow = image(*scene, "lens0.bmp");
+    const int n = glow.width;
+    const double fire[3] = {1.0, 0.6, 0.3};            // a glow puff's colour
+    const double halo[3] = {0.122, 0.571, 0.955};       // the sun's wide halo, flare element 1
+    // The fire's light within each distance from the centre (in half-sizes), and the halo's.
+    std::vector<double> fireWithin(21, 0.0), haloWithin(21, 0.0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double dx = (x + 0.5) / (n / 2) - 1.0, dy = (y + 0.5) / (n / 2) - 1.0;
+            const int ring = std::min(20, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) * 20)));
+            fireWithin[ring] += addedLight(glow, x, y, fire);
+            haloWithin[ring] += addedLight(glow, x, y, halo);
+        }
+    for (int i = 1; i <= 20; ++i) {
+        fireWithin[i] += fireWithin[i - 1];
+        haloWithin[i] += haloWithin[i - 1];
+    }
+    const double quad = static_cast<double>(n) * n;
+    // A puff is a glow, not a speck: half its light lies further out than a quarter of its
+    // half-size, and over its quad it adds a good deal of light.
+    size_t half = 0;
+    while (fireWithin[half] < 0.5 * fireWithin[20]) ++half;
+    EXPECT_GE(half / 20.0, 0.25) << "half the puff's light within " << half / 20.0 << " of its half-size";
+    EXPECT_GT(fireWithin[20] / quad, 0.06) << "the puff's mean light over its quad";
+    // On the sun the same sprite is the halo 18 units across each way, where it must stay faint:
+    // the light it adds in the halo's blue is well under the fire's (a grey sprite would give
+    // 0.87 of it: the halo's colour sums to that much of the fire's).
+    EXPECT_LT(haloWithin[20] / fireWithin[20], 0.6) << "the halo's light against the puff's";
+}
+
 // ---- the sun as the flare draws it -----------------------------------------------------------------
 
 // One channel of a sprite at texture coordinates (u, v), bilinear, 0 … 1; black outside.
