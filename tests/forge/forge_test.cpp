@@ -468,6 +468,68 @@ TEST_F(ForgeData, EarthReliefIsGentleFlatAtSeaAndFollowsTheLand)
     EXPECT_LE(raisedOffshore, raised / 200) << "relief far out at sea, where earth.bmp has no land";
 }
 
+// The earth as the blending shows it: a texel of earth.bmp covers the atmosphere's glow behind it
+// by its red and adds its colour times the bump light f, so the picture shows
+// red·min(1, f·colour) + (1 − red)·glow. Under the grazing light most of the earth in view gets
+// f of 0.05 or less (dusk and night), so what shows there is mostly the glow let through: the rim's
+// pale blue (0.5, 0.5, 1) at its strongest.
+TEST_F(ForgeData, EarthShowsDeepBlueSeaAndLandThroughTheBlending)
+{
+    const Bitmap& earth = image(*scene, "earth.bmp");
+    const int n = earth.width;
+    const double glow[3] = {0.5, 0.5, 1.0};
+    auto shown = [&](Bitmap::Colour c, double f, double out[3]) {
+        const double rgb[3] = {c.red / 255.0, c.green / 255.0, c.blue / 255.0};
+        for (int k = 0; k < 3; ++k) out[k] = rgb[0] * std::min(1.0, f * rgb[k]) + (1.0 - rgb[0]) * glow[k];
+    };
+    double sea[2][3] = {}, land[2][3] = {};
+    long seaCount = 0, landCount = 0;
+    for (int y = 0; y < n; y += 2)
+        for (int x = 0; x < n; x += 2) {
+            const Bitmap::Colour c = earth.colourAt(x, y);
+            const bool isSea = c.blue > c.red + 40, isLand = c.blue < c.red + 20;
+            if (!isSea && !isLand) continue;
+            for (const int lit : {0, 1}) {
+                double out[3];
+                shown(c, lit ? 1.0 : 0.05, out);
+                for (int k = 0; k < 3; ++k) (isSea ? sea : land)[lit][k] += out[k];
+            }
+            (isSea ? seaCount : landCount) += 1;
+        }
+    ASSERT_GT(seaCount, 0);
+    ASSERT_GT(landCount, 0);
+    for (int lit : {0, 1})
+        for (int k = 0; k < 3; ++k) {
+            sea[lit][k] /= seaCount;
+            land[lit][k] /= landCount;
+        }
+    // At dusk the sea lets through less than half the glow: deep blue, not the glow's pale
+    // lavender; the land less than a quarter of it, a dark land mass beside the sea.
+    EXPECT_LT(sea[0][2], 0.45 * glow[2]) << "the sea at dusk lets through this much of the glow's blue";
+    EXPECT_LT(land[0][2], 0.25 * glow[2]) << "the land at dusk lets through this much of the glow's blue";
+    // Where the light reaches, the sea is blue with more green than red, the land green or brown.
+    EXPECT_GT(sea[1][2], sea[1][1] + 0.1);
+    EXPECT_GT(sea[1][1], sea[1][0] + 0.03);
+    EXPECT_GT(land[1][1], land[1][2] + 0.1) << "lit land should be green or brown, not blue";
+    EXPECT_GT(land[1][0], land[1][2] + 0.1) << "lit land should be green or brown, not blue";
+}
+
+TEST_F(ForgeData, OrbitalCloudsAreWhite)
+{
+    // White wherever they are dense, up to the faint warmth of the belt the flames sample.
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    long dense = 0, white = 0;
+    for (int y = 0; y < clouds.height; y += 2)
+        for (int x = 0; x < clouds.width; x += 2) {
+            const Bitmap::Colour c = clouds.colourAt(x, y);
+            if (c.red < 100) continue;
+            ++dense;
+            white += c.green >= 0.8 * c.red && c.blue >= 0.45 * c.red && c.green >= c.blue;
+        }
+    ASSERT_GT(dense, 0);
+    EXPECT_GE(white, dense * 99 / 100);
+}
+
 // Mean red difference between columns a and b (or rows, when `rows`).
 double lineDifference(const Bitmap& bm, int a, int b, bool rows)
 {
