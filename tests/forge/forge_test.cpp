@@ -179,6 +179,124 @@ TEST_F(ForgeData, SpritesFadeToBlackAtTheirBorders)
     }
 }
 
+// ---- the fire as it samples its sprites and its flame texture ----------------------------------
+
+// One channel of a repeating picture at texture coordinates (s, t), bilinear, 0 … 1; t = 0 is the
+// picture's bottom row, as the textures are uploaded.
+double wrappedAt(const Bitmap& b, double s, double t, int channel)
+{
+    const double x = s * b.width - 0.5, y = (1.0 - t) * b.height - 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    auto at = [&](double px, double py) -> double {
+        const int ix = static_cast<int>(((static_cast<long>(px) % b.width) + b.width) % b.width);
+        const int iy = static_cast<int>(((static_cast<long>(py) % b.height) + b.height) % b.height);
+        const Bitmap::Colour c = b.colourAt(ix, iy);
+        return (channel == 0 ? c.red : channel == 1 ? c.green : c.blue) / 255.0;
+    };
+    return (at(fx, fy) * (1 - tx) + at(fx + 1, fy) * tx) * (1 - ty) + (at(fx, fy + 1) * (1 - tx) + at(fx + 1, fy + 1) * tx) * ty;
+}
+
+// The red light one flame cone adds, averaged over the cone where it shows: at grid point (u, v)
+// the cone samples (0.1 (u² + v²) − speed·t + phase, 0.1 v) and adds its texel's red times its red
+// (alpha from red) times its alpha 1 − (u² + v²).
+double flameLight(const Bitmap& texture, double speed, double phase, double t)
+{
+    double light = 0.0, weight = 0.0;
+    for (double u = -1.0; u < 1.0; u += 0.05)
+        for (double v = -1.0; v < 1.0; v += 0.05) {
+            const double r = u * u + v * v;
+            if (r >= 1.0) continue;
+            const double red = wrappedAt(texture, 0.1 * r - speed * t + phase, 0.1 * v, 0);
+            light += red * red * (1.0 - r);
+            weight += 1.0;
+        }
+    return light / weight;
+}
+
+TEST_F(ForgeData, FlamesNeitherVanishNorBlowOutAtAnyMoment)
+{
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    // The orbit's seven cones (phases 0 … 6, flowing 0.5 per clock unit, on the scene clock) and
+    // the ground view's trails (phases 0 … 2, flowing 0.2 per unit, on the clock less 25), at every
+    // quarter unit they are drawn. Phases are whole numbers, so all flames of a kind look alike.
+    const struct {
+        const char* what;
+        double speed, from, to, clockOffset;
+        int phases;
+    } flames[] = {{"orbit flame", 0.5, 18.0, 25.0, 0.0, 7}, {"interlude trail", 0.2, 25.0, 30.0, 25.0, 3}};
+    for (const auto& f : flames)
+        for (double clock = f.from; clock <= f.to; clock += 0.25)
+            for (int phase = 0; phase < f.phases; ++phase) {
+                const double light = flameLight(clouds, f.speed, phase, clock - f.clockOffset);
+                // Below 0.02 a trail is a faint ghost on the sky; above 0.09 the five trails of a
+                // fragment, piled up, clip to white.
+                EXPECT_GT(light, 0.02) << f.what << " " << phase << " vanishes at clock " << clock;
+                EXPECT_LT(light, 0.09) << f.what << " " << phase << " blows out at clock " << clock;
+            }
+}
+
+TEST_F(ForgeData, FlameBandIsStreakedAlongTheFlow)
+{
+    // The band the flames sample (rows within a tenth of the height of the wrap edge): its light
+    // changes slowly along the rows, the way the texture flows along a flame, and fast across
+    // them, so the flames show streaks running their length.
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    const int rows = clouds.height / 10;
+    double along = 0.0, across = 0.0;
+    long count = 0;
+    for (int y = 0; y < clouds.height; ++y) {
+        if (y >= rows && y < clouds.height - rows - 1) continue;
+        const int below = (y + 1) % clouds.height;
+        for (int x = 0; x + 1 < clouds.width; ++x) {
+            along += std::abs(red(clouds, x + 1, y) - red(clouds, x, y));
+            across += std::abs(red(clouds, x, below) - red(clouds, x, y));
+            ++count;
+        }
+    }
+    EXPECT_GT(across / count, 2.0 * along / count) << "across the rows " << across / count << ", along " << along / count;
+}
+
+// The light a sprite adds, drawn in a colour (r, g, b) with its red as alpha, at each pixel: the
+// sum over the channels of colour × texel × red.
+double addedLight(const Bitmap& b, int x, int y, const double colour[3])
+{
+    const Bitmap::Colour c = b.colourAt(x, y);
+    return c.red / 255.0 * (colour[0] * c.red + colour[1] * c.green + colour[2] * c.blue) / 255.0;
+}
+
+TEST_F(ForgeData, GlowSpriteIsALargeFirePuffAndAFaintBlueHalo)
+{
+    const Bitmap& glow = image(*scene, "lens0.bmp");
+    const int n = glow.width;
+    const double fire[3] = {1.0, 0.6, 0.3};            // a glow puff's colour
+    const double halo[3] = {0.122, 0.571, 0.955};       // the sun's wide halo, flare element 1
+    // The fire's light within each distance from the centre (in half-sizes), and the halo's.
+    std::vector<double> fireWithin(21, 0.0), haloWithin(21, 0.0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double dx = (x + 0.5) / (n / 2) - 1.0, dy = (y + 0.5) / (n / 2) - 1.0;
+            const int ring = std::min(20, static_cast<int>(std::ceil(std::sqrt(dx * dx + dy * dy) * 20)));
+            fireWithin[ring] += addedLight(glow, x, y, fire);
+            haloWithin[ring] += addedLight(glow, x, y, halo);
+        }
+    for (int i = 1; i <= 20; ++i) {
+        fireWithin[i] += fireWithin[i - 1];
+        haloWithin[i] += haloWithin[i - 1];
+    }
+    const double quad = static_cast<double>(n) * n;
+    // A puff is a glow, not a speck: half its light lies further out than a quarter of its
+    // half-size, and over its quad it adds a good deal of light.
+    size_t half = 0;
+    while (fireWithin[half] < 0.5 * fireWithin[20]) ++half;
+    EXPECT_GE(half / 20.0, 0.25) << "half the puff's light within " << half / 20.0 << " of its half-size";
+    EXPECT_GT(fireWithin[20] / quad, 0.06) << "the puff's mean light over its quad";
+    // On the sun the same sprite is the halo 18 units across each way, where it must stay faint:
+    // the light it adds in the halo's blue is well under the fire's (a grey sprite would give
+    // 0.87 of it: the halo's colour sums to that much of the fire's).
+    EXPECT_LT(haloWithin[20] / fireWithin[20], 0.6) << "the halo's light against the puff's";
+}
+
 // ---- the sun as the flare draws it -----------------------------------------------------------------
 
 // One channel of a sprite at texture coordinates (u, v), bilinear, 0 … 1; black outside.
@@ -348,6 +466,68 @@ TEST_F(ForgeData, EarthReliefIsGentleFlatAtSeaAndFollowsTheLand)
     EXPECT_GE(raisedInland, inland * 9 / 10) << "the land of earth.bmp should stand above the sea of earthBump";
     EXPECT_GE(inlandSum / inland, 8.0) << "the land's relief is too low to show";
     EXPECT_LE(raisedOffshore, raised / 200) << "relief far out at sea, where earth.bmp has no land";
+}
+
+// The earth as the blending shows it: a texel of earth.bmp covers the atmosphere's glow behind it
+// by its red and adds its colour times the bump light f, so the picture shows
+// red·min(1, f·colour) + (1 − red)·glow. Under the grazing light most of the earth in view gets
+// f of 0.05 or less (dusk and night), so what shows there is mostly the glow let through: the rim's
+// pale blue (0.5, 0.5, 1) at its strongest.
+TEST_F(ForgeData, EarthShowsDeepBlueSeaAndLandThroughTheBlending)
+{
+    const Bitmap& earth = image(*scene, "earth.bmp");
+    const int n = earth.width;
+    const double glow[3] = {0.5, 0.5, 1.0};
+    auto shown = [&](Bitmap::Colour c, double f, double out[3]) {
+        const double rgb[3] = {c.red / 255.0, c.green / 255.0, c.blue / 255.0};
+        for (int k = 0; k < 3; ++k) out[k] = rgb[0] * std::min(1.0, f * rgb[k]) + (1.0 - rgb[0]) * glow[k];
+    };
+    double sea[2][3] = {}, land[2][3] = {};
+    long seaCount = 0, landCount = 0;
+    for (int y = 0; y < n; y += 2)
+        for (int x = 0; x < n; x += 2) {
+            const Bitmap::Colour c = earth.colourAt(x, y);
+            const bool isSea = c.blue > c.red + 40, isLand = c.blue < c.red + 20;
+            if (!isSea && !isLand) continue;
+            for (const int lit : {0, 1}) {
+                double out[3];
+                shown(c, lit ? 1.0 : 0.05, out);
+                for (int k = 0; k < 3; ++k) (isSea ? sea : land)[lit][k] += out[k];
+            }
+            (isSea ? seaCount : landCount) += 1;
+        }
+    ASSERT_GT(seaCount, 0);
+    ASSERT_GT(landCount, 0);
+    for (int lit : {0, 1})
+        for (int k = 0; k < 3; ++k) {
+            sea[lit][k] /= seaCount;
+            land[lit][k] /= landCount;
+        }
+    // At dusk the sea lets through less than half the glow: deep blue, not the glow's pale
+    // lavender; the land less than a quarter of it, a dark land mass beside the sea.
+    EXPECT_LT(sea[0][2], 0.45 * glow[2]) << "the sea at dusk lets through this much of the glow's blue";
+    EXPECT_LT(land[0][2], 0.25 * glow[2]) << "the land at dusk lets through this much of the glow's blue";
+    // Where the light reaches, the sea is blue with more green than red, the land green or brown.
+    EXPECT_GT(sea[1][2], sea[1][1] + 0.1);
+    EXPECT_GT(sea[1][1], sea[1][0] + 0.03);
+    EXPECT_GT(land[1][1], land[1][2] + 0.1) << "lit land should be green or brown, not blue";
+    EXPECT_GT(land[1][0], land[1][2] + 0.1) << "lit land should be green or brown, not blue";
+}
+
+TEST_F(ForgeData, OrbitalCloudsAreWhite)
+{
+    // White wherever they are dense, up to the faint warmth of the belt the flames sample.
+    const Bitmap& clouds = image(*scene, "lcloud.bmp");
+    long dense = 0, white = 0;
+    for (int y = 0; y < clouds.height; y += 2)
+        for (int x = 0; x < clouds.width; x += 2) {
+            const Bitmap::Colour c = clouds.colourAt(x, y);
+            if (c.red < 100) continue;
+            ++dense;
+            white += c.green >= 0.8 * c.red && c.blue >= 0.45 * c.red && c.green >= c.blue;
+        }
+    ASSERT_GT(dense, 0);
+    EXPECT_GE(white, dense * 99 / 100);
 }
 
 // Mean red difference between columns a and b (or rows, when `rows`).

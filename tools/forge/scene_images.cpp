@@ -128,12 +128,14 @@ Picture makeEarth()
     const int n = kEarthSize;
     Picture pic(n, n);
     // Colours are chosen for their red as much as for their hue: red is the opacity over the
-    // atmosphere's glow, which shows through the sea and much less through the land, and the bump
-    // lighting leaves flat ground at a third of the colour or less, so all of them are lighter
-    // than they would be in a plain picture.
-    const Rgb deep{0.24f, 0.42f, 0.72f}, open{0.30f, 0.52f, 0.80f}, shelf{0.42f, 0.72f, 0.82f};
-    const Rgb beach{0.66f, 0.64f, 0.50f}, grass{0.48f, 0.62f, 0.34f}, forest{0.38f, 0.54f, 0.28f};
-    const Rgb desert{0.70f, 0.62f, 0.44f}, rock{0.58f, 0.55f, 0.50f}, snow{0.86f, 0.89f, 0.93f};
+    // atmosphere's glow, and the bump light grazes the earth so low that most of what shows is
+    // that glow through the picture's transparent parts. The sea is more than half opaque, so the
+    // glow comes through it darkened to a deep blue, and its green and blue are high, so what light
+    // does reach it adds blue, not grey; the land is nearly opaque, a dark land mass against the
+    // sea, in its own colours wherever the light catches it.
+    const Rgb deep{0.64f, 0.70f, 1.0f}, open{0.58f, 0.76f, 1.0f}, shelf{0.48f, 0.86f, 0.96f};
+    const Rgb beach{0.90f, 0.84f, 0.64f}, grass{0.78f, 0.86f, 0.44f}, forest{0.72f, 0.82f, 0.40f};
+    const Rgb desert{0.94f, 0.78f, 0.52f}, rock{0.82f, 0.76f, 0.68f}, snow{0.96f, 0.97f, 0.99f};
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const size_t i = static_cast<size_t>(y) * n + x;
@@ -193,11 +195,27 @@ Picture makeEarthBump()
 
 // ---- clouds --------------------------------------------------------------------------------------
 
+// The flames of the fire sample this picture too, with t = 0.1·v: only the rows within a tenth of
+// the picture's height of its wrap edge (the top and bottom rows, which meet where it repeats),
+// but every column, as their texture flows along them. Plain clouds leave stretches of that band
+// empty, and a flame that samples one vanishes; so the band carries a belt of cloud drawn out
+// along the rows, dense in every column, and no denser than overlapping flames can bear before
+// they blow out to white.
+constexpr float kFlameBand = 0.1f;   // of the picture's height, at each side of the wrap edge
+
+// How much of the flame streaks a row carries: 1 across the band, fading out beyond it.
+float flameBandWeight(int y, int n)
+{
+    const float fromEdge = std::min(y + 0.5f, n - y - 0.5f) / n;
+    return 1.0f - smoothstep(kFlameBand + 0.015f, kFlameBand + 0.08f, fromEdge);
+}
+
 Picture makeOrbitalClouds()
 {
     const int n = 1024, p = 4;
     Picture pic(n, n);
-    for (int y = 0; y < n; ++y)
+    for (int y = 0; y < n; ++y) {
+        const float band = flameBandWeight(y, n);
         for (int x = 0; x < n; ++x) {
             const float u = cell(x, n, p), v = cell(y, n, p);
             const float wx = tileFbm(u, v, p, 5, 0.5f, 21);
@@ -212,9 +230,21 @@ Picture makeOrbitalClouds()
                 billow += amplitude * (1.0f - std::fabs(1.4f * tileNoise(cell(x, n, q) + 0.5f * wx, cell(y, n, q) + 0.5f * wy, q, 24 + o)));
                 amplitude *= 0.5f;
             }
-            const float d = cover * (0.45f + 0.75f * billow);
-            pic.setGrey(x, y, d);
+            float d = cover * (0.45f + 0.75f * billow);
+            if (band > 0.0f) {
+                // A belt of broken cloud drawn out along the rows, four times as long as it is
+                // thick (cells of 171 by 43 pixels), bent by the clouds' own warp. Every column
+                // crosses some five of its cells in the band, which evens out its density, and
+                // a floor keeps the thinnest parts from going empty.
+                const float belt = tileFbm(cell(x, n, 6) + 0.8f * wx, cell(y, n, 24) + 1.6f * wy, 6, 24, 3, 0.5f, 31);
+                const float flame = 0.12f + 0.36f * smoothstep(-0.45f, 0.5f, belt);
+                d = mix(d, flame, band);
+            }
+            // The belt is lit a little warm, as cloud is by a low sun, and so the flames it
+            // makes keep more green than blue and read as fire against a blue sky.
+            pic.set(x, y, d, d * (1.0f - 0.16f * band), d * (1.0f - 0.5f * band));
         }
+    }
     return pic;
 }
 
@@ -416,14 +446,25 @@ float spike(float dx, float dy, float d, float angle, float width, float length)
     return std::exp(-(across * across) / (width * width)) * std::exp(-d / length);
 }
 
-// lens0: a hot point in a soft glow. On the sun at half-size 18 it is the wide blue halo, so
-// its middle stays faint (a bright middle would tint the sun's own glow blue); as a ring ghost and
-// in the fire's puffs the hot point carries it.
+// lens0 plays two parts. On the sun it is the wide blue halo (half-size 18), a warm glow (5) and
+// two ring ghosts, where a hot point in a faint glow is right and a bright middle would tint the
+// sun blue. In the fire it is every glow puff (half-sizes 0.1 to 3, coloured (1, 0.6, 0.3)), which
+// needs light across most of its quad or the puffs shrink to specks. Colour parts the two: the
+// wide shoulder is red with some green and hardly any blue, so under the halo's blue (0.12, 0.57,
+// 0.96) little of it shows, while under the fire's orange it is a large hot glow, red at the rim
+// and orange to yellow where puffs overlap.
+float glowCore(float d) { return (0.75f * std::exp(-(d * d) / (0.035f * 0.035f)) + 0.3f * std::exp(-d / 0.2f)) * glowFalloff(d); }
+float glowShoulder(float d) { return 0.45f * std::exp(-(d * d) / (0.38f * 0.38f)) * glowFalloff(d); }
+constexpr Tint kShoulderTint{0.22f, 0.03f};
+
 Picture makeGlow()
 {
-    return makeSprite([](float, float, float d) {
-        return (0.75f * std::exp(-(d * d) / (0.035f * 0.035f)) + 0.3f * std::exp(-d / 0.2f)) * glowFalloff(d);
-    });
+    return makeSprite([](float, float, float d) { return glowCore(d) + glowShoulder(d); },
+                      [](float d) {
+                          const float core = glowCore(d), shoulder = glowShoulder(d), sum = core + shoulder;
+                          if (!(sum > 0.0f)) return Tint{1.0f, 1.0f};
+                          return Tint{(core + kShoulderTint.green * shoulder) / sum, (core + kShoulderTint.blue * shoulder) / sum};
+                      });
 }
 
 // lens1: a thin faint ring (a halo of the lens round the sun's core).
