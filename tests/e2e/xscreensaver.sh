@@ -74,7 +74,7 @@ stop_daemon() {
     command_ -exit
     wait_exit "$DAEMON" 10 || { kill "$DAEMON" 2>/dev/null; wait "$DAEMON" 2>/dev/null; }
 }
-trap 'stop_daemon; kill $(jobs -p) 2>/dev/null' EXIT
+trap 'stop_daemon; kill $(jobs -p) 2>/dev/null; rm -rf "$CASE_DIR/prog"' EXIT
 for i in $(seq 100); do command_ -time && break; sleep 0.1; done
 command_ -time || fail "the daemon did not start: $(cat "$CASE_DIR/daemon.out" "$log")"
 
