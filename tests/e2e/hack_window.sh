@@ -31,7 +31,11 @@ start_hack() {
     PID=$!
 }
 
-catches_term() { [ $((0x$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000)) -ne 0 ]; }
+# Whether the program (pid $1) has its SIGTERM handler: from then on SIGTERM asks it to end.
+catches_term() {
+    [ "$(readlink "/proc/$1/exe")" = "$(readlink -f "$bin")" ] || return 1   # not a shell still to exec it
+    [ $((0x$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000)) -ne 0 ]
+}
 
 # Until the hack has SIGTERM in hand (set-up), or until it has painted over the whole window.
 wait_phase() {

@@ -80,7 +80,10 @@ command_ -time || fail "the daemon did not start: $(cat "$CASE_DIR/daemon.out" "
 
 # Whether process $1 has its SIGTERM handler (bit 15 of the caught signals): from then on SIGTERM
 # asks the program to end rather than killing it.
-catches_term() { [ $((0x$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000)) -ne 0 ]; }
+catches_term() {
+    [ "$(readlink "/proc/$1/exe")" = "$(readlink -f "$CASE_DIR/prog/caldrise")" ] || return 1   # not a shell still to exec it
+    [ $((0x$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0) & 0x4000)) -ne 0 ]
+}
 
 # Seconds the show runs before each deactivation, counted from its SIGTERM handler: 0 falls in the
 # set-up (window, GL context, qualification), the others in the intro's frames.
