@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/preview.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 // The banner is copied at most every 50 ms (about 20 times a second) rather than on every idle
 // call: the picture never changes, and the copy only has to come back soon after the host's
@@ -47,6 +48,13 @@ void TForm1::AppIdle(bool& done)
         // close box ends it; then the program ends (a failed OK keeps it open).
         app_.clearIdleHandler();
         showSettingsDialog();
+        close();
+        return;
+    }
+
+    // xscreensaver may destroy its window before it sends SIGTERM, or without it: nothing is
+    // left to draw into, and the run ends.
+    if (window_ && !window_->exists()) {
         close();
         return;
     }

@@ -56,6 +56,12 @@ void TForm1::startDesktopRole(const HackOptions& options)
         // xscreensaver owns input, the screen and the display mode: no window of our own, no
         // mode change (the desktop resolution), no exit on input. SIGTERM ends the run.
         window_ = std::make_unique<SaverWindow>(app_, id);
+        // xscreensaver may already have taken its window back (deactivated at once): nothing to
+        // draw into and nobody to show a message to.
+        if (!window_->exists()) {
+            close();
+            return;
+        }
     }
     res.itemIndex = 0;   // the desktop resolution, for this run only; nothing is stored
     window_->show();
@@ -64,5 +70,13 @@ void TForm1::startDesktopRole(const HackOptions& options)
     startShow();
     if (shell.saver && shell.view) shell.view->showFrameRate = options.frameRate;
     // A failed qualification's status log stays up for as long as the host shows the window.
-    if (role != DesktopRole::Window) stop.setEnabled(false);
+    if (role == DesktopRole::Window) return;
+    stop.setEnabled(false);
+    if (!app_.hasIdleHandler()) {
+        app_.setIdleHandler([this](bool& done) {
+            done = false;
+            if (!window_->exists()) close();
+            else sleepMs(50);
+        });
+    }
 }

@@ -27,6 +27,7 @@ public:
     GLContext& operator=(const GLContext&) = delete;
 
     bool makeCurrent();
+    // Presents the frame; skipped once a quit is pending or the window no longer exists.
     void swap();
 
     // Address of a GL entry point, or null where the driver has none.

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Application;
+struct ForeignWindowWatch;
 struct SDL_Window;
 
 // The root window of the display's default screen (an X window id); 0 without a display.
@@ -63,6 +65,12 @@ public:
     bool glCapable() const { return glCapable_; }
     int depthBits() const { return depthBits_; }   // what the visual was made with
     bool foreign() const { return foreign_; }
+    // False once a foreign window has been destroyed by its owner (then nothing more is drawn
+    // into it); always true for a window of our own.
+    bool exists();
+    // Runs `step` while a foreign window is sure to exist; false, without running it, when the
+    // window is gone. For the steps that read the window's attributes (the GL context).
+    bool whileHeld(const std::function<bool()>& step);
 
     // A picture shown in the window from (0, 0), repainted whenever the window is exposed, until
     // cleared: rows of red-green-blue bytes, top row first.
@@ -94,4 +102,5 @@ private:
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
     std::vector<uint8_t> picture_;
+    std::unique_ptr<ForeignWindowWatch> watch_;   // foreign windows only
 };

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,8 @@
 Application* Application::current_ = nullptr;
 
 namespace {
+bool quitSignalsIgnored = false;
+
 Uint32 timerEventType()
 {
     static const Uint32 type = SDL_RegisterEvents(1);
@@ -73,6 +76,12 @@ Application::Application()
 {
     avoidBrokenWayland();
     // SDL turns SIGINT and SIGTERM into a quit event; the loop handles that like a close request.
+    // It takes over only signals left at their default, as a previous application left them not.
+    if (quitSignalsIgnored) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        quitSignalsIgnored = false;
+    }
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
     current_ = this;
 }
@@ -80,6 +89,12 @@ Application::Application()
 Application::~Application()
 {
     if (current_ == this) current_ = nullptr;
+    // The run is over: a SIGTERM now (xscreensaver's, sent after the run already ended on its
+    // window's destruction) must not kill the process on its way out with the signal's status.
+    // Set before SDL_Quit, which would put the default back.
+    std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
+    quitSignalsIgnored = true;
     SDL_Quit();
 }
 

@@ -10,9 +10,9 @@ std::unique_ptr<GLContext> GLContext::create(SaverWindow& window, std::string& e
         error = "the window has no OpenGL pixel format";
         return nullptr;
     }
-    SDL_GLContext context = SDL_GL_CreateContext(window.sdlWindow());
-    if (!context) {
-        error = SDL_GetError();
+    SDL_GLContext context = nullptr;
+    if (!window.whileHeld([&] { return (context = SDL_GL_CreateContext(window.sdlWindow())) != nullptr; })) {
+        error = window.exists() ? SDL_GetError() : "the window no longer exists";
         return nullptr;
     }
     // SDL makes a new context current; the view makes it current itself, as a step of its own.
@@ -33,6 +33,10 @@ bool GLContext::makeCurrent()
 
 void GLContext::swap()
 {
+    // Once the run is asked to end (SIGTERM) or the owner destroyed its window, nothing more is
+    // presented: xscreensaver destroys the window at about the time it sends the signal, and the
+    // frame drawn meanwhile would go into a window that is gone.
+    if (SDL_QuitRequested() || !window_.exists()) return;
     SDL_GL_SwapWindow(window_.sdlWindow());
 }
 

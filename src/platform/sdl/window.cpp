@@ -10,6 +10,76 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+
+namespace {
+
+// Windows of other programs that this process draws into, and those of them found destroyed.
+// Their owner destroys them when it likes, often while a frame of ours is on its way (xscreensaver
+// sends SIGTERM and destroys the window at about the same time), so a request about such a window
+// can fail at any moment. Xlib's default handler would print the error and exit with 1; here the
+// failure only means that the window is gone. Ids stay listed for the life of the process: a
+// request about them can still be in flight after the wrapper is deleted.
+std::set<unsigned long> foreignWindows;
+std::set<unsigned long> goneWindows;
+XErrorHandler previousErrorHandler = nullptr;
+
+int foreignWindowError(Display* display, XErrorEvent* error)
+{
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        foreignWindows.count(error->resourceid)) {
+        goneWindows.insert(error->resourceid);
+        return 0;
+    }
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+// Installed after SDL's own handler, to which every other error goes. SDL puts Xlib's default
+// back when the display closes, so it is installed again for each new display.
+void watchForeignWindowErrors(unsigned long window)
+{
+    foreignWindows.insert(window);
+    goneWindows.erase(window);
+    const XErrorHandler previous = XSetErrorHandler(foreignWindowError);
+    if (previous != foreignWindowError) previousErrorHandler = previous;
+}
+
+Display* displayOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+}  // namespace
+
+// A connection of its own on which the foreign window's DestroyNotify arrives: SDL selects no
+// events on a window it did not make, and would drop this one.
+struct ForeignWindowWatch {
+    Display* display = nullptr;
+    unsigned long window = 0;
+
+    explicit ForeignWindowWatch(unsigned long id) : display(XOpenDisplay(nullptr)), window(id)
+    {
+        if (!display) return;
+        XSelectInput(display, window, StructureNotifyMask);
+        XSync(display, False);   // a window already gone shows up as an error here
+    }
+    ~ForeignWindowWatch()
+    {
+        if (display) XCloseDisplay(display);
+    }
+    void readEvents()
+    {
+        if (!display) return;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == DestroyNotify && event.xdestroywindow.window == window) goneWindows.insert(window);
+        }
+    }
+};
 
 unsigned long rootWindowId()
 {
@@ -101,6 +171,7 @@ SaverWindow::SaverWindow(Application& app, unsigned long foreignId) : app_(app),
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    watchForeignWindowErrors(foreignId);
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignId)));
     if (!window_) throw Exception(std::string("Cannot use the window: ") + SDL_GetError());
     glCapable_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0;
@@ -109,13 +180,44 @@ SaverWindow::SaverWindow(Application& app, unsigned long foreignId) : app_(app),
     visible_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
     id_ = SDL_GetWindowID(window_);
     app_.registerWindow(id_, this);
+    watch_ = std::make_unique<ForeignWindowWatch>(foreignId);
+    // Destroyed before SDL read its attributes, the window was wrapped with whatever they were:
+    // the wrapper only answers that the window no longer exists.
+    if (Display* display = displayOf(window_)) XSync(display, False);
 }
 
 SaverWindow::~SaverWindow()
 {
     app_.unregisterWindow(id_);
+    Display* display = foreign_ ? displayOf(window_) : nullptr;
     // For a foreign window SDL only lets go of it; the X window stays its owner's.
     if (window_) SDL_DestroyWindow(window_);
+    // The errors of requests still in flight about a window already gone arrive now, while the
+    // handler that expects them is installed: SDL closes its display with Xlib's default handler.
+    if (display) XSync(display, False);
+}
+
+bool SaverWindow::whileHeld(const std::function<bool()>& step)
+{
+    Display* display = foreign_ ? displayOf(window_) : nullptr;
+    if (!display) return step();
+    // With the server grabbed the owner's requests wait, so the window cannot go between the look
+    // and the step. SDL reads the window's attributes without checking that the read succeeded;
+    // on a window already gone it would go on with garbage.
+    XGrabServer(display);
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(display, watch_->window, &attributes) != 0 && exists();
+    const bool done = there && step();
+    XUngrabServer(display);
+    XSync(display, False);
+    return done;
+}
+
+bool SaverWindow::exists()
+{
+    if (!foreign_) return true;
+    if (watch_) watch_->readEvents();
+    return !goneWindows.count(watch_ ? watch_->window : 0);
 }
 
 void SaverWindow::makeFullScreen()
