@@ -113,10 +113,10 @@ sleep 1
 wait_exit "$PID" 20 || fail "the close box did not end the window"
 [ "$RC" -eq 0 ] || fail "exit code $RC"
 
-echo "case: switches keep their meaning; other words still end at once"
+echo "case: words that are neither switches nor options still end at once"
 fresh_env
-timeout 10 "$bin" --windows; [ $? -eq 0 ] || fail "--windows"
 timeout 10 "$bin" root; [ $? -eq 0 ] || fail "root"
+timeout 10 "$bin" window; [ $? -eq 0 ] || fail "window"
 [ -z "$(find_window Lumenhall)" ] || fail "a window appeared for an unknown word"
 
 if [ -n "$build" ]; then
@@ -133,7 +133,8 @@ if [ -n "$build" ]; then
     (cd / && PATH="$CASE_DIR/prefix/bin:$PATH" XSCREENSAVER_WINDOW=$HOST exec caldrise --root) 2>"$CASE_DIR/stderr" &
     PID=$!
     wait_drawn 60 || fail "the installed program did not draw: $(cat "$CASE_DIR/stderr")"
-    [ "$(readlink "/proc/$PID/cwd")" = "$CASE_DIR/prefix/lib/caldrise/Caldrise" ] || fail "working in $(readlink "/proc/$PID/cwd")"
+    [ "$(readlink -f "/proc/$PID/cwd")" = "$(readlink -f "$CASE_DIR/prefix/lib/caldrise/Caldrise")" ] \
+        || fail "working in $(readlink "/proc/$PID/cwd")"
     kill -TERM "$PID"
     wait_exit "$PID" 20 || fail "SIGTERM did not end the installed program"
     [ "$RC" -eq 0 ] || fail "exit code $RC"

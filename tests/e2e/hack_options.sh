@@ -42,6 +42,16 @@ make_host() {
 }
 drop_host() { echo destroy >&3; wait "$KEEPER"; }
 
+# Waits up to $1 seconds until the show has painted over all of the (magenta) host window.
+wait_drawn() {
+    local i
+    for ((i = 0; i < $1 * 4; i++)); do
+        [ "$("$xwindow" differ "$HOST" 0 0 320 240 255 0 255)" -eq 76800 ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
 # Pixels of the window's bottom-left 80 x 40 that are not black: the frame rate's text.
 corner_lit() { "$xwindow" differ "$HOST" 0 200 80 40 0 0 0; }
 
@@ -60,6 +70,7 @@ fresh_env
 make_host
 "$bin" --fps --delay 1000 --window-id "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
+wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"
 wait_corner 60 40 || fail "no frame rate in the corner: $(corner_lit) lit pixels; $(cat "$CASE_DIR/stderr")"
 kill -TERM "$PID"
 wait_exit "$PID" 20 || fail "SIGTERM did not end the hack"
@@ -71,9 +82,9 @@ fresh_env
 make_host
 "$bin" --window-id "$HOST" --fps --no-fps 2>"$CASE_DIR/stderr" &
 PID=$!
-sleep 6
+wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"
+sleep 3
 alive_after "$PID" 0 || fail "the hack ended: $(cat "$CASE_DIR/stderr")"
-[ "$("$xwindow" differ "$HOST" 0 0 320 240 255 0 255)" -eq 76800 ] || fail "the show did not paint the window"
 lit=$(corner_lit)
 [ "$lit" -le 5 ] || fail "$lit lit pixels in the corner without --fps"
 kill -TERM "$PID"
