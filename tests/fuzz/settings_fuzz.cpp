@@ -23,15 +23,32 @@ bool sameValue(const RegistryValue& a, const RegistryValue& b)
     return false;
 }
 
-std::string describe(const RegistryDocument& doc)
+// Text with its control bytes spelled out, so that a report shows a NUL or a line break.
+std::string visible(const std::string& text)
 {
     std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string describe(const RegistryDocument& doc)
+{
+    static const char* const types[] = {"dword", "string", "other"};
+    std::string out;
     for (const auto& key : doc.keys) {
-        out += "[" + key.path + "]";
+        out += "[" + visible(key.path) + "]";
         for (const auto& v : key.values)
-            out += " " + v.name + ":" + std::to_string(static_cast<int>(v.type)) + "=" +
-                   (v.type == RegistryValue::Type::Dword ? std::to_string(v.dword) : v.text) + "/" +
-                   std::to_string(v.bytes.size()) + "b";
+            out += " \"" + visible(v.name) + "\" " + types[static_cast<int>(v.type)] + " " +
+                   (v.type == RegistryValue::Type::Dword ? std::to_string(v.dword) : visible(v.text)) +
+                   (v.type == RegistryValue::Type::Other ? " " + v.rawType + " of " + std::to_string(v.bytes.size()) + " bytes" : "");
         out += "\n";
     }
     return out;
@@ -69,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         back = RegistryDocument::parse(written, kRoot, kFile);
     } catch (const Exception& e) {
-        fuzzCheck(false, "the written file does not parse: " + e.message() + "\n" + written);
+        fuzzCheck(false, "the written file does not parse: " + e.message() + "\n" + visible(written));
     }
     fuzzCheck(sameDocument(doc, back), "the written file reads back otherwise:\n" + describe(doc) + "---\n" + describe(back));
     fuzzCheck(back.serialize(kRoot) == written, "writing the file again changes it");
