@@ -22,7 +22,8 @@ struct JpegErrorRoute {
 
 // Fills the manager with the library's defaults and puts the route in place of its exit and
 // its message output. Warnings are counted and kept quiet, except that a stream which ends
-// before its picture does is an error ("premature end"), not a picture with a grey tail.
+// before its picture does is an error, not a picture with a grey tail: whether the bytes run out
+// ("premature end") or the scan's data stops at a marker before the picture is complete.
 inline jpeg_error_mgr* installJpegErrorRoute(JpegErrorRoute& route)
 {
     jpeg_std_error(&route.manager);
@@ -33,7 +34,8 @@ inline jpeg_error_mgr* installJpegErrorRoute(JpegErrorRoute& route)
     };
     route.manager.emit_message = [](j_common_ptr cinfo, int level) {
         if (level >= 0) return;   // trace messages
-        if (cinfo->err->msg_code == JWRN_JPEG_EOF) cinfo->err->error_exit(cinfo);
+        if (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)
+            cinfo->err->error_exit(cinfo);
         ++cinfo->err->num_warnings;
     };
     route.manager.output_message = [](j_common_ptr) {};

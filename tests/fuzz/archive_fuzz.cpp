@@ -2,7 +2,7 @@
 // its JPEG entries, and the textures the scene makes from the images.
 //
 // Beyond the sanitizers it checks that the two readers agree on what a well-formed archive is
-// (DatFile may refuse only a picture the decoder cannot read), that what the format reader
+// (DatFile may refuse only a picture the decoder cannot read or one beyond its limits), that what the format reader
 // accepts packs and reads back unchanged, and that every image converts into texture pixels
 // that hold the picture, flipped bottom-up.
 
@@ -114,9 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (const Bitmap* picture = archive.image(slot)) checkTexture(*picture, static_cast<int>(i % 6));
         }
     } catch (const Exception& e) {
-        // With the format in order, only a picture the decoder refuses may stop the archive.
+        // With the format in order, only a picture the decoder refuses, or one beyond the size and
+        // memory limits of an archive, may stop it.
         if (wellFormed)
-            fuzzCheck(startsWith(e.message(), "JPEG "), "DatFile refused a well-formed archive: " + e.message());
+            fuzzCheck(startsWith(e.message(), "JPEG ") || startsWith(e.message(), "Picture of "),
+                      "DatFile refused a well-formed archive: " + e.message());
     }
     return 0;
 }
