@@ -10,6 +10,9 @@
 #include "assets/datformat.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -123,12 +126,22 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    // Runs the recorder; `environment` goes before it on the shell's command line.
-    int record(const std::string& arguments, const std::string& environment = "")
+    // Runs the recorder; `environment` goes before it on the shell's command line. The most memory
+    // the run held at once, in bytes, goes to `peakBytes` when asked.
+    int record(const std::string& arguments, const std::string& environment = "", uint64_t* peakBytes = nullptr)
     {
         const std::string command = environment + " '" + RECORDER_PATH + "' " + arguments + " >'" +
                                     (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "'";
-        const int status = std::system(command.c_str());
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+        // The shell's figure covers the recorder it waited for; Linux counts it in KiB.
+        if (peakBytes) *peakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string err() const { return text(folder / "stderr"); }
@@ -363,6 +376,19 @@ TEST_F(RecordTest, ShowStillsHaveTheirLandmarks)
     for (int y = 0; y < 20; ++y)
         for (int x = 300; x < 320; ++x) dark += level(still, x, y) < 60;
     EXPECT_EQ(dark, 400) << "the sky far from the sun and its ring";
+}
+
+// Every frame is finished before the next, kept or not: the off-screen driver would otherwise queue
+// the unread frames' drawing, about 1.1 GB by this still at this size, against under 200 MB
+// finished. The bound leaves room for normal growth and still catches the queue.
+TEST_F(RecordTest, MemoryStaysBoundedWhenNoFrameIsReadBack)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    constexpr uint64_t kBound = 600ull << 20;
+    uint64_t peak = 0;
+    ASSERT_EQ(record("--size 320x240 --fps 10 --still 30 --out " + quoted(folder / "late.png"), "", &peak), 0) << err();
+    EXPECT_GT(peak, 0u) << "the run's peak memory was measured";
+    EXPECT_LT(peak, kBound) << "peak memory of 1000 frames, of which one was read back: " << (peak >> 20) << " MiB";
 }
 
 // The sheet holds each still shrunk to the thumbnail size, in clock order, in rows of the asked

@@ -6,6 +6,7 @@
 // fractions carried, so 30 fps steps 33, 33, 34 ms), and the random generator is seeded with a
 // fixed value, so the same arguments give the same bytes. Frames are read back from the buffer the
 // frame was drawn into: the off-screen driver's swap presents nothing, the picture stays there.
+// Every frame is finished before the next is drawn, kept or not, which bounds the driver's memory.
 // The sound device is never opened: after each presented frame the recorder mixes that frame's
 // share of samples itself (see soundtrack.h), so the sound keeps the simulated clock too.
 #include "options.h"
@@ -392,6 +393,9 @@ private:
     // show and a range starting late sounds as it does in a run from the start.
     void presented(bool keep, SoundDevice* device)
     {
+        // The off-screen swap presents nothing, so nothing ends a frame the way a display's swap
+        // does: unfinished, the driver queues frame after frame (gigabytes by the closing still).
+        glFinish();
         if (keep && (!o_.framesDir.empty() || video_)) {
             readFrame(frame_, bgra_);
             if (!o_.framesDir.empty()) save(frameName(o_.framesDir, framesKept_), frame_);
