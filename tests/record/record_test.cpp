@@ -226,6 +226,21 @@ TEST_F(RecordTest, IntroFramesAreWrittenNumberedForTheirClockRange)
     EXPECT_NE(fileBytes(dir / names.front()), fileBytes(dir / names.back())) << "the intro moves";
 }
 
+// Files are compressed beside the rendering; one that cannot be written still ends the run with
+// its name, and the frames before it are complete.
+TEST_F(RecordTest, FrameThatCannotBeWrittenEndsTheRun)
+{
+    const fs::path dir = folder / "frames";
+    fs::create_directories(dir / "frame-000005.png");   // a folder where the sixth frame's file goes
+    EXPECT_EQ(record(withFixture() + "--frames " + quoted(dir) + " --from 1 --to 1.5 --intro"), 1);
+    EXPECT_NE(err().find("Cannot write " + (dir / "frame-000005.png").string()), std::string::npos) << err();
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", i);
+        EXPECT_EQ(readPng(dir / name).width, 256) << name;
+    }
+}
+
 TEST_F(RecordTest, SceneStillHasTheAskedSize)
 {
     if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";

@@ -11,6 +11,7 @@
 // share of samples itself (see soundtrack.h), so the sound keeps the simulated clock too.
 #include "options.h"
 #include "png.h"
+#include "pngwriter.h"
 #include "sheet.h"
 #include "soundtrack.h"
 #include "video.h"
@@ -55,6 +56,7 @@ constexpr int32_t kTrianglesPerSecond = 2000000;  // what the qualification woul
 constexpr double kSceneUnitsPerSecond = 0.3;      // scene clock units per second of show time
 constexpr double kIntroSeconds = 12;              // the intro's length: 10 intro clock units of 1.2 s
 constexpr double kIntroUnitSeconds = 1.2;
+constexpr size_t kPngsWaiting = 3;               // frames read back but not yet written: 2.4 MB each at 1024×768
 
 std::string absolute(const std::string& path)
 {
@@ -321,7 +323,7 @@ private:
             const double t = introClock;
             if (o_.mode == Mode::introStill && t >= o_.introAt) {
                 readFrame(frame_, bgra_);
-                save(o_.out, frame_);
+                pngs_.save(o_.out, frame_);
                 return true;
             }
             if (o_.mode == Mode::run && o_.introClock && t > o_.to) break;
@@ -398,7 +400,7 @@ private:
         glFinish();
         if (keep && (!o_.framesDir.empty() || video_)) {
             readFrame(frame_, bgra_);
-            if (!o_.framesDir.empty()) save(frameName(o_.framesDir, framesKept_), frame_);
+            if (!o_.framesDir.empty()) pngs_.save(frameName(o_.framesDir, framesKept_), frame_);
             if (video_) video_->write(frame_.rgb);
         }
         if (keep) ++framesKept_;
@@ -409,7 +411,7 @@ private:
     void takeStill(const Still& still)
     {
         readFrame(frame_, bgra_);
-        if (!still.path.empty()) save(still.path, frame_);
+        if (!still.path.empty()) pngs_.save(still.path, frame_);
         if (!o_.sheet.empty()) thumbnails_.push_back(boxShrink(frame_, o_.thumbWidth, o_.thumbHeight));
     }
 
@@ -435,6 +437,7 @@ private:
     void finish(const std::string& wav)
     {
         progress_.end();
+        pngs_.finish();
         saver_.reset();   // its textures need the context
         sound_.reset();
         view_.reset();
@@ -474,6 +477,7 @@ private:
     SimulatedClock clock_{1};
     FramePacer pacer_;
     Progress progress_;
+    PngWriter pngs_{kPngsWaiting};         // the frames' and stills' files, compressed beside the rendering
     std::string soundPart_;                // the WAV made only for the MP4; removed at the end
     std::unique_ptr<SoundTrack> track_;
     std::unique_ptr<VideoPipe> video_;

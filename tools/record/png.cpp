@@ -23,7 +23,7 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
+bool encodePng(std::vector<uint8_t>& file, int width, int height, const std::vector<uint8_t>& rgb)
 {
     const size_t stride = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> raw;
@@ -39,7 +39,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
         return false;
     packed.resize(packedSize);
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
@@ -47,7 +47,13 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     chunk(file, "IHDR", header);
     chunk(file, "IDAT", packed);
     chunk(file, "IEND", {});
+    return true;
+}
 
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint8_t> file;
+    if (!encodePng(file, width, height, rgb)) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();

@@ -6,5 +6,9 @@
 #include <string>
 #include <vector>
 
-// rgb: width × height × 3 bytes, top row first. False when the file cannot be written.
+// The whole file for rgb (width × height × 3 bytes, top row first) into `file`, whose capacity is
+// kept from call to call. False when zlib fails.
+bool encodePng(std::vector<uint8_t>& file, int width, int height, const std::vector<uint8_t>& rgb);
+
+// False when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
