@@ -1,5 +1,5 @@
-// PNG writing for the recorder: 8-bit RGB, one IDAT, rows unfiltered, fixed zlib level, so the
-// same pixels always give the same bytes.
+// PNG writing for the recorder: 8-bit RGB, one IDAT, every row with the Sub filter, a fixed zlib
+// level, so the same pixels always give the same bytes.
 #pragma once
 
 #include <cstdint>
