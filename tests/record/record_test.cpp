@@ -2,14 +2,18 @@
 // the same bytes, the frame, still, sheet, sound and video options write the files they promise,
 // and bad command lines are refused with a message that names what is wrong. The PNG files are
 // read back here with zlib, chunk CRCs checked, independently of the recorder's writer; the sheet's
-// shrinking is also tested on its own.
+// shrinking and the PNG encoding are also tested on their own.
 #include "jpegencode.h"
+#include "png.h"
 #include "sheet.h"
 
 #include "assets/bitmap.h"
 #include "assets/datformat.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -44,16 +48,23 @@ uint32_t be32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// Reads an 8-bit RGB, non-interlaced PNG whose rows use filter 0, which is what the recorder
-// writes; anything else fails the test.
-Picture readPng(const fs::path& path)
+// The predictor of PNG's Paeth filter: of left, up and upper left, the one nearest to
+// left + up - upper left.
+int paeth(int a, int b, int c)
+{
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Reads an 8-bit RGB, non-interlaced PNG, which is what the recorder writes, undoing any of the
+// five row filters; anything else fails the test. `name` says which file in messages.
+Picture readPngBytes(const std::vector<uint8_t>& bytes, const std::string& name)
 {
     Picture picture;
-    const std::vector<uint8_t> bytes = fileBytes(path);
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    EXPECT_GE(bytes.size(), 8u) << path;
+    EXPECT_GE(bytes.size(), 8u) << name;
     if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin())) {
-        ADD_FAILURE() << path << " is not a PNG";
+        ADD_FAILURE() << name << " is not a PNG";
         return picture;
     }
     std::vector<uint8_t> packed;
@@ -78,18 +89,30 @@ Picture readPng(const fs::path& path)
         }
         at += 12 + length;
     }
-    EXPECT_TRUE(ended) << path << " has no IEND";
+    EXPECT_TRUE(ended) << name << " has no IEND";
     const size_t stride = static_cast<size_t>(picture.width) * 3;
     std::vector<uint8_t> raw((stride + 1) * static_cast<size_t>(picture.height));
     uLongf rawSize = static_cast<uLongf>(raw.size());
     EXPECT_EQ(uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
     EXPECT_EQ(rawSize, raw.size());
+    picture.rgb.assign(stride * static_cast<size_t>(picture.height), 0);
     for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* row = raw.data() + y * (stride + 1);
-        EXPECT_EQ(row[0], 0) << "filter of row " << y;
-        picture.rgb.insert(picture.rgb.end(), row + 1, row + 1 + stride);
+        const uint8_t* in = raw.data() + y * (stride + 1);
+        uint8_t* row = picture.rgb.data() + y * stride;
+        const uint8_t* up = y > 0 ? row - stride : nullptr;
+        EXPECT_LE(in[0], 4) << "filter of row " << y;
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= 3 ? row[i - 3] : 0, b = up ? up[i] : 0, c = up && i >= 3 ? up[i - 3] : 0;
+            const int predicted = in[0] == 1 ? a : in[0] == 2 ? b : in[0] == 3 ? (a + b) / 2 : in[0] == 4 ? paeth(a, b, c) : 0;
+            row[i] = static_cast<uint8_t>(in[1 + i] + predicted);
+        }
     }
     return picture;
+}
+
+Picture readPng(const fs::path& path)
+{
+    return readPngBytes(fileBytes(path), path.string());
 }
 
 Bitmap solid(int width, int height, uint8_t level)
@@ -123,12 +146,22 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    // Runs the recorder; `environment` goes before it on the shell's command line.
-    int record(const std::string& arguments, const std::string& environment = "")
+    // Runs the recorder; `environment` goes before it on the shell's command line. The most memory
+    // the run held at once, in bytes, goes to `peakBytes` when asked.
+    int record(const std::string& arguments, const std::string& environment = "", uint64_t* peakBytes = nullptr)
     {
         const std::string command = environment + " '" + RECORDER_PATH + "' " + arguments + " >'" +
                                     (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "'";
-        const int status = std::system(command.c_str());
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+        // The shell's figure covers the recorder it waited for; Linux counts it in KiB.
+        if (peakBytes) *peakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string err() const { return text(folder / "stderr"); }
@@ -211,6 +244,21 @@ TEST_F(RecordTest, IntroFramesAreWrittenNumberedForTheirClockRange)
     EXPECT_EQ(first.width, 256);
     EXPECT_EQ(first.height, 192);
     EXPECT_NE(fileBytes(dir / names.front()), fileBytes(dir / names.back())) << "the intro moves";
+}
+
+// Files are compressed beside the rendering; one that cannot be written still ends the run with
+// its name, and the frames before it are complete.
+TEST_F(RecordTest, FrameThatCannotBeWrittenEndsTheRun)
+{
+    const fs::path dir = folder / "frames";
+    fs::create_directories(dir / "frame-000005.png");   // a folder where the sixth frame's file goes
+    EXPECT_EQ(record(withFixture() + "--frames " + quoted(dir) + " --from 1 --to 1.5 --intro"), 1);
+    EXPECT_NE(err().find("Cannot write " + (dir / "frame-000005.png").string()), std::string::npos) << err();
+    for (int i = 0; i < 5; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", i);
+        EXPECT_EQ(readPng(dir / name).width, 256) << name;
+    }
 }
 
 TEST_F(RecordTest, SceneStillHasTheAskedSize)
@@ -365,6 +413,19 @@ TEST_F(RecordTest, ShowStillsHaveTheirLandmarks)
     EXPECT_EQ(dark, 400) << "the sky far from the sun and its ring";
 }
 
+// Every frame is finished before the next, kept or not: the off-screen driver would otherwise queue
+// the unread frames' drawing, about 1.1 GB by this still at this size, against under 200 MB
+// finished. The bound leaves room for normal growth and still catches the queue.
+TEST_F(RecordTest, MemoryStaysBoundedWhenNoFrameIsReadBack)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    constexpr uint64_t kBound = 600ull << 20;
+    uint64_t peak = 0;
+    ASSERT_EQ(record("--size 320x240 --fps 10 --still 30 --out " + quoted(folder / "late.png"), "", &peak), 0) << err();
+    EXPECT_GT(peak, 0u) << "the run's peak memory was measured";
+    EXPECT_LT(peak, kBound) << "peak memory of 1000 frames, of which one was read back: " << (peak >> 20) << " MiB";
+}
+
 // The sheet holds each still shrunk to the thumbnail size, in clock order, in rows of the asked
 // number of columns, with equal gaps between and around the cells.
 TEST_F(RecordTest, ContactSheetHoldsTheShrunkStillsInClockOrder)
@@ -406,6 +467,32 @@ TEST_F(RecordTest, ContactSheetHoldsTheShrunkStillsInClockOrder)
 Picture filled(int width, int height, uint8_t value)
 {
     return {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, value)};
+}
+
+// The writer's files decode to the pixels it was given, through a reader of its own: the row
+// filter's differences wrap around 256 and start afresh on each row and at each row's first pixel.
+TEST(PngEncoding, FilesDecodeToTheirPixels)
+{
+    Picture noise = filled(7, 5, 0);
+    uint32_t seed = 1;
+    for (uint8_t& v : noise.rgb) v = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    Picture stripes = filled(6, 4, 0);   // 255 beside 0 in every channel, and rows unlike each other
+    for (size_t i = 0; i < stripes.rgb.size(); ++i) stripes.rgb[i] = (i / 3 + i / 18) % 2 ? 255 : 0;
+    Picture ramp = filled(300, 2, 0);
+    for (size_t i = 0; i < ramp.rgb.size(); ++i) ramp.rgb[i] = static_cast<uint8_t>(i * 7);
+    const struct {
+        const char* name;
+        Picture picture;
+    } cases[] = {{"one pixel", filled(1, 1, 200)}, {"one column", filled(1, 9, 77)}, {"noise", noise},
+                 {"stripes", stripes}, {"ramp", ramp}, {"black", filled(64, 48, 0)}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(encodePng(file, c.picture.width, c.picture.height, c.picture.rgb)) << c.name;
+        const Picture decoded = readPngBytes(file, c.name);
+        EXPECT_EQ(decoded.width, c.picture.width) << c.name;
+        EXPECT_EQ(decoded.height, c.picture.height) << c.name;
+        EXPECT_EQ(decoded.rgb, c.picture.rgb) << c.name;
+    }
 }
 
 TEST(BoxShrink, EveryGreyLevelStaysItselfAtAnyRatio)

@@ -6,10 +6,12 @@
 // fractions carried, so 30 fps steps 33, 33, 34 ms), and the random generator is seeded with a
 // fixed value, so the same arguments give the same bytes. Frames are read back from the buffer the
 // frame was drawn into: the off-screen driver's swap presents nothing, the picture stays there.
+// Every frame is finished before the next is drawn, kept or not, which bounds the driver's memory.
 // The sound device is never opened: after each presented frame the recorder mixes that frame's
 // share of samples itself (see soundtrack.h), so the sound keeps the simulated clock too.
 #include "options.h"
 #include "png.h"
+#include "pngwriter.h"
 #include "sheet.h"
 #include "soundtrack.h"
 #include "video.h"
@@ -54,6 +56,7 @@ constexpr int32_t kTrianglesPerSecond = 2000000;  // what the qualification woul
 constexpr double kSceneUnitsPerSecond = 0.3;      // scene clock units per second of show time
 constexpr double kIntroSeconds = 12;              // the intro's length: 10 intro clock units of 1.2 s
 constexpr double kIntroUnitSeconds = 1.2;
+constexpr size_t kPngsWaiting = 3;               // frames read back but not yet written: 2.4 MB each at 1024×768
 
 std::string absolute(const std::string& path)
 {
@@ -320,7 +323,7 @@ private:
             const double t = introClock;
             if (o_.mode == Mode::introStill && t >= o_.introAt) {
                 readFrame(frame_, bgra_);
-                save(o_.out, frame_);
+                pngs_.save(o_.out, frame_);
                 return true;
             }
             if (o_.mode == Mode::run && o_.introClock && t > o_.to) break;
@@ -392,9 +395,12 @@ private:
     // show and a range starting late sounds as it does in a run from the start.
     void presented(bool keep, SoundDevice* device)
     {
+        // The off-screen swap presents nothing, so nothing ends a frame the way a display's swap
+        // does: unfinished, the driver queues frame after frame (gigabytes by the closing still).
+        glFinish();
         if (keep && (!o_.framesDir.empty() || video_)) {
             readFrame(frame_, bgra_);
-            if (!o_.framesDir.empty()) save(frameName(o_.framesDir, framesKept_), frame_);
+            if (!o_.framesDir.empty()) pngs_.save(frameName(o_.framesDir, framesKept_), frame_);
             if (video_) video_->write(frame_.rgb);
         }
         if (keep) ++framesKept_;
@@ -405,7 +411,7 @@ private:
     void takeStill(const Still& still)
     {
         readFrame(frame_, bgra_);
-        if (!still.path.empty()) save(still.path, frame_);
+        if (!still.path.empty()) pngs_.save(still.path, frame_);
         if (!o_.sheet.empty()) thumbnails_.push_back(boxShrink(frame_, o_.thumbWidth, o_.thumbHeight));
     }
 
@@ -431,6 +437,7 @@ private:
     void finish(const std::string& wav)
     {
         progress_.end();
+        pngs_.finish();
         saver_.reset();   // its textures need the context
         sound_.reset();
         view_.reset();
@@ -470,6 +477,7 @@ private:
     SimulatedClock clock_{1};
     FramePacer pacer_;
     Progress progress_;
+    PngWriter pngs_{kPngsWaiting};         // the frames' and stills' files, compressed beside the rendering
     std::string soundPart_;                // the WAV made only for the MP4; removed at the end
     std::unique_ptr<SoundTrack> track_;
     std::unique_ptr<VideoPipe> video_;

@@ -23,31 +23,40 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
+bool encodePng(std::vector<uint8_t>& file, int width, int height, const std::vector<uint8_t>& rgb)
 {
+    // Each byte less the same channel of the pixel to its left (filter "Sub"): the show's smooth
+    // shading turns into runs of small numbers, which zlib's fastest level packs about as tightly
+    // as its default level packs the unfiltered rows, in little more than a third of the time.
     const size_t stride = static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> raw;
-    raw.reserve((stride + 1) * static_cast<size_t>(height));
+    std::vector<uint8_t> raw((stride + 1) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);   // filter: none
+        uint8_t* out = raw.data() + (stride + 1) * static_cast<size_t>(y);
         const uint8_t* row = rgb.data() + stride * static_cast<size_t>(y);
-        raw.insert(raw.end(), row, row + stride);
+        out[0] = 1;   // filter: Sub
+        for (size_t i = 0; i < stride; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0));
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
         return false;
     packed.resize(packedSize);
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'});
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, no filter set, no interlace
+    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, filter method 0, no interlace
     chunk(file, "IHDR", header);
     chunk(file, "IDAT", packed);
     chunk(file, "IEND", {});
+    return true;
+}
 
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint8_t> file;
+    if (!encodePng(file, width, height, rgb)) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
