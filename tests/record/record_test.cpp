@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -586,7 +587,12 @@ TEST_F(RecordTest, SoundIsTheMixOfTheRecordedFramesAndTheSameEveryRun)
     if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
     const fs::path framesA = folder / "a", framesC = folder / "c";
     ASSERT_EQ(record("--size 160x120 --to 1 --frames " + quoted(framesA) + " --sound " + quoted(folder / "a.wav")), 0) << err();
-    EXPECT_TRUE(err().empty()) << "a short run shows no progress: " << err();
+    // Nothing but progress lines, which a run slower than two seconds (a loaded machine) shows.
+    {
+        std::istringstream lines(err());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind("caldrise-record: ", 0), 0u) << "not a progress line: " << line;
+    }
     ASSERT_EQ(record("--size 160x120 --to 1 --sound " + quoted(folder / "b.wav")), 0) << err();
     ASSERT_EQ(record("--size 160x120 --from 0.5 --to 1 --frames " + quoted(framesC) + " --sound " + quoted(folder / "c.wav")), 0)
         << err();
