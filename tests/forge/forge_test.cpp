@@ -255,6 +255,9 @@ TEST_F(ForgeData, FlameBandIsStreakedAlongTheFlow)
         }
     }
     EXPECT_GT(across / count, 2.0 * along / count) << "across the rows " << across / count << ", along " << along / count;
+    // The band lies on the earth's cloud layers too, where the bump light turns each step across
+    // its rows into a streak of light or shadow: the steps stay gentle.
+    EXPECT_LT(across / count, 1.8) << "mean red step across the band's rows";
 }
 
 // The light a sprite adds, drawn in a colour (r, g, b) with its red as alpha, at each pixel: the

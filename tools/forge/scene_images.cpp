@@ -237,9 +237,11 @@ Picture makeOrbitalClouds()
                 // A belt of broken cloud drawn out along the rows, four times as long as it is
                 // thick (cells of 171 by 43 pixels), bent by the clouds' own warp. Every column
                 // crosses some five of its cells in the band, which evens out its density, and
-                // a floor keeps the thinnest parts from going empty.
+                // a floor keeps the thinnest parts from going empty. Its contrast stays low: the
+                // belt lies on the earth's cloud layers too, where the bump light turns every step
+                // across its rows into a bright or dark streak.
                 const float belt = tileFbm(cell(x, n, 6) + 0.8f * wx, cell(y, n, 24) + 1.6f * wy, 6, 24, 3, 0.5f, 31);
-                const float flame = 0.12f + 0.36f * smoothstep(-0.45f, 0.5f, belt);
+                const float flame = 0.19f + 0.22f * smoothstep(-0.45f, 0.5f, belt);
                 d = mix(d, flame, band);
             }
             // The belt is lit a little warm, as cloud is by a low sun, and so the flames it
