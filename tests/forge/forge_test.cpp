@@ -255,6 +255,9 @@ TEST_F(ForgeData, FlameBandIsStreakedAlongTheFlow)
         }
     }
     EXPECT_GT(across / count, 2.0 * along / count) << "across the rows " << across / count << ", along " << along / count;
+    // The band lies on the earth's cloud layers too, where the bump light turns each step across
+    // its rows into a streak of light or shadow: the steps stay gentle.
+    EXPECT_LT(across / count, 1.8) << "mean red step across the band's rows";
 }
 
 // The light a sprite adds, drawn in a colour (r, g, b) with its red as alpha, at each pixel: the
@@ -472,7 +475,8 @@ TEST_F(ForgeData, EarthReliefIsGentleFlatAtSeaAndFollowsTheLand)
 // by its red and adds its colour times the bump light f, so the picture shows
 // red·min(1, f·colour) + (1 − red)·glow. Under the grazing light most of the earth in view gets
 // f of 0.05 or less (dusk and night), so what shows there is mostly the glow let through: the rim's
-// pale blue (0.5, 0.5, 1) at its strongest.
+// pale blue (0.5, 0.5, 1) at its strongest. Dimming it does not make it bluer, only greyer, so the
+// glow is the sea's blue and the sea lets most of it through.
 TEST_F(ForgeData, EarthShowsDeepBlueSeaAndLandThroughTheBlending)
 {
     const Bitmap& earth = image(*scene, "earth.bmp");
@@ -503,9 +507,10 @@ TEST_F(ForgeData, EarthShowsDeepBlueSeaAndLandThroughTheBlending)
             sea[lit][k] /= seaCount;
             land[lit][k] /= landCount;
         }
-    // At dusk the sea lets through less than half the glow: deep blue, not the glow's pale
-    // lavender; the land less than a quarter of it, a dark land mass beside the sea.
-    EXPECT_LT(sea[0][2], 0.45 * glow[2]) << "the sea at dusk lets through this much of the glow's blue";
+    // At dusk the sea lets through most of the glow, and is bluer than the glow alone; the land
+    // less than a quarter of it, a dark land mass beside the sea.
+    EXPECT_GT(sea[0][2], 0.8 * glow[2]) << "the sea at dusk lets through this much of the glow's blue";
+    EXPECT_GT(sea[0][2] - sea[0][0], 0.8 * (glow[2] - glow[0])) << "the sea at dusk is as blue as the glow";
     EXPECT_LT(land[0][2], 0.25 * glow[2]) << "the land at dusk lets through this much of the glow's blue";
     // Where the light reaches, the sea is blue with more green than red, the land green or brown.
     EXPECT_GT(sea[1][2], sea[1][1] + 0.1);

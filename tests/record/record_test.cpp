@@ -427,6 +427,77 @@ TEST_F(RecordTest, MemoryStaysBoundedWhenNoFrameIsReadBack)
     EXPECT_LT(peak, kBound) << "peak memory of 1000 frames, of which one was read back: " << (peak >> 20) << " MiB";
 }
 
+// What a viewer sees of the earth: the pixels whose line of sight meets the earth's sphere (radius
+// 40 about (0, −40, 0)) through the camera of the still, a 50° vertical field of view, less a disc
+// about the picture's middle where the station and its glow may stand.
+struct EarthColours {
+    long pixels = 0, blue = 0, white = 0;
+};
+
+EarthColours earthColours(const Picture& p, const double eye[3], const double target[3], const double up[3])
+{
+    auto normalise = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; ++k) v[k] /= l;
+    };
+    auto cross = [](const double a[3], const double b[3], double out[3]) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    double forward[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]}, side[3], top[3];
+    normalise(forward);
+    cross(forward, up, side);
+    normalise(side);
+    cross(side, forward, top);
+    const double halfHeight = std::tan(25 * M_PI / 180), halfWidth = halfHeight * p.width / p.height;
+    EarthColours counts;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double nx = (2.0 * (x + 0.5) / p.width - 1) * halfWidth, ny = (1 - 2.0 * (y + 0.5) / p.height) * halfHeight;
+            if (std::hypot(nx / halfWidth, ny / halfHeight) < 0.35) continue;
+            double d[3];
+            for (int k = 0; k < 3; ++k) d[k] = forward[k] + nx * side[k] + ny * top[k];
+            normalise(d);
+            // The ray eye + s·d meets the sphere where s² + 2s(d·o) + |o|² − 40² = 0, o = eye − centre.
+            const double o[3] = {eye[0], eye[1] + 40, eye[2]};
+            const double b = d[0] * o[0] + d[1] * o[1] + d[2] * o[2];
+            const double c = o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - 40.0 * 40.0;
+            if (b * b - c <= 0 || -b - std::sqrt(b * b - c) <= 0) continue;
+            const uint8_t* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+            const int r = px[0], g = px[1], bl = px[2];
+            const int redGreen = std::max(r, g);
+            ++counts.pixels;
+            counts.blue += bl >= redGreen + 40 && bl * 10 >= redGreen * 14;
+            counts.white += std::min({r, g, bl}) >= 130 && std::max({r, g, bl}) - std::min({r, g, bl}) <= 60;
+        }
+    return counts;
+}
+
+// The earth of the build's own data as the scene draws it: in the orbit at clock 14 and in the
+// closing still, most of the earth in view is clearly blue ocean (blue well above red and green,
+// not a grey or lavender haze), and some of it is near-white cloud.
+TEST_F(RecordTest, RenderedEarthShowsBlueOceanAndWhiteCloud)
+{
+    if (!buildHasData()) GTEST_SKIP() << "the build has made no data folder beside the recorder";
+    const fs::path dir = folder / "earth";
+    ASSERT_EQ(record("--size 256x192 --fps 10 --stills 14,30.5 --out-dir " + quoted(dir)), 0) << err();
+    const struct {
+        const char* still;
+        double eye[3], target[3], up[3];
+    } stills[] = {
+        // The orbit's camera at (0, 0, −10) on the station's glide, which has reached (0.2, 0.2, −6).
+        {"still-14.png", {0, 0, -10}, {0.2, 0.2, -6}, {0, 1, 0}},
+        {"still-30.5.png", {0, 0, -12}, {0, 0, 5}, {0.5, 1, 0}},
+    };
+    for (const auto& s : stills) {
+        const EarthColours c = earthColours(readPng(dir / s.still), s.eye, s.target, s.up);
+        ASSERT_GT(c.pixels, 256 * 192 / 5) << s.still << ": too little earth in view to judge";
+        EXPECT_GE(c.blue, c.pixels * 3 / 10) << s.still << ": " << c.blue << " of " << c.pixels << " earth pixels are blue ocean";
+        EXPECT_GE(c.white, c.pixels / 400) << s.still << ": " << c.white << " of " << c.pixels << " earth pixels are white cloud";
+    }
+}
+
 // The sheet holds each still shrunk to the thumbnail size, in clock order, in rows of the asked
 // number of columns, with equal gaps between and around the cells.
 TEST_F(RecordTest, ContactSheetHoldsTheShrunkStillsInClockOrder)

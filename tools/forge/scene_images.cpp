@@ -1,6 +1,6 @@
 // The product archive's pictures. How each is used decides how it is made:
-//   earth.bmp    repeats 2.5 times across the earth patch and is blended over black with its red
-//                channel as alpha, so dark red means transparent: oceans keep some red to show;
+//   earth.bmp    repeats 2.5 times across the earth patch and is blended over the atmosphere's
+//                glow with its red channel as alpha: the sea is nearly transparent, the land opaque;
 //   earthBump    the same terrain's heights in red, turned into a normal map by the saver;
 //   lcloud.bmp   cloud density in red (alpha), also a normal map, and the texture of the flames;
 //   cloud.bmp    the sky clouds of the ground view, stretched five- and tenfold across;
@@ -128,12 +128,14 @@ Picture makeEarth()
     const int n = kEarthSize;
     Picture pic(n, n);
     // Colours are chosen for their red as much as for their hue: red is the opacity over the
-    // atmosphere's glow, and the bump light grazes the earth so low that most of what shows is
-    // that glow through the picture's transparent parts. The sea is more than half opaque, so the
-    // glow comes through it darkened to a deep blue, and its green and blue are high, so what light
-    // does reach it adds blue, not grey; the land is nearly opaque, a dark land mass against the
-    // sea, in its own colours wherever the light catches it.
-    const Rgb deep{0.64f, 0.70f, 1.0f}, open{0.58f, 0.76f, 1.0f}, shelf{0.48f, 0.86f, 0.96f};
+    // atmosphere's glow, and the bump light grazes the earth so low that over most of the earth in
+    // view it adds next to nothing (none at all in the closing still). What shows there is the glow
+    // let through: blue, at its bluest (twice as blue as red) at the horizon. Darkening it only
+    // makes a grey slate of it, so the sea is nearly transparent and lets the glow through as the
+    // ocean's blue, the shallows more than the deep; what light does reach it adds blue. The land
+    // is nearly opaque, a dark land mass against the sea, in its own colours wherever the light
+    // catches it.
+    const Rgb deep{0.16f, 0.34f, 0.92f}, open{0.12f, 0.40f, 0.96f}, shelf{0.06f, 0.52f, 0.94f};
     const Rgb beach{0.90f, 0.84f, 0.64f}, grass{0.78f, 0.86f, 0.44f}, forest{0.72f, 0.82f, 0.40f};
     const Rgb desert{0.94f, 0.78f, 0.52f}, rock{0.82f, 0.76f, 0.68f}, snow{0.96f, 0.97f, 0.99f};
     for (int y = 0; y < n; ++y)
@@ -235,9 +237,11 @@ Picture makeOrbitalClouds()
                 // A belt of broken cloud drawn out along the rows, four times as long as it is
                 // thick (cells of 171 by 43 pixels), bent by the clouds' own warp. Every column
                 // crosses some five of its cells in the band, which evens out its density, and
-                // a floor keeps the thinnest parts from going empty.
+                // a floor keeps the thinnest parts from going empty. Its contrast stays low: the
+                // belt lies on the earth's cloud layers too, where the bump light turns every step
+                // across its rows into a bright or dark streak.
                 const float belt = tileFbm(cell(x, n, 6) + 0.8f * wx, cell(y, n, 24) + 1.6f * wy, 6, 24, 3, 0.5f, 31);
-                const float flame = 0.12f + 0.36f * smoothstep(-0.45f, 0.5f, belt);
+                const float flame = 0.19f + 0.22f * smoothstep(-0.45f, 0.5f, belt);
                 d = mix(d, flame, band);
             }
             // The belt is lit a little warm, as cloud is by a low sun, and so the flames it
