@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/quitsignal.h"
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -14,12 +15,24 @@ Uint32 timerEventType()
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
 }
+
+// On the quit watch's thread: SDL's event queue takes events from any thread.
+void pushQuitEvent()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
 }  // namespace
 
 Application::Application()
 {
-    // SDL turns SIGINT and SIGTERM into a quit event; the loop handles that like a close request.
+    // SIGINT and SIGTERM arrive as SDL's quit event, which the loop handles like a close request;
+    // the platform's quit watch posts it rather than SDL, since it must also end the error box and
+    // the settings dialog, which wait outside this loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    watchQuitSignals(pushQuitEvent);
     current_ = this;
 }
 
@@ -70,7 +83,12 @@ void Application::processMessages()
 void Application::showError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-    if (hasDisplay_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
+    // Once the session asked us to quit, a box would only hold the program up.
+    if (!hasDisplay_ || quitSignalled()) return;
+    // On X11 SDL shows the box in a forked child and waits for it: the guard ends that child at a
+    // quit signal and when this process dies.
+    ForkedChildGuard guard;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
 }
 
 int Application::registerTimer(Timer* timer)
