@@ -101,9 +101,8 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
 
 gboolean onQuitSignal(gint, GIOCondition, gpointer data)
 {
-    // As the close box: nothing is stored.
     Dialog& d = *static_cast<Dialog*>(data);
-    d.done = true;
+    d.done = quitSignalled();   // as the close box: nothing is stored
     d.quitWatch = 0;
     return G_SOURCE_REMOVE;
 }

@@ -2,7 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -22,6 +22,7 @@ struct Shared {
 
 Shared* shared = nullptr;
 int wake[2] = {-1, -1};               // the pipe made readable by the first quit signal
+sem_t watch;                          // posted by the first quit signal, for the watch's thread
 volatile sig_atomic_t guarding = 0;   // a ForkedChildGuard lives
 pid_t guardParent = 0;                // this process, as a guarded child's parent
 
@@ -33,6 +34,7 @@ void onQuitSignal(int)
         if (write(wake[1], &byte, 1) < 0) {
             // Nothing to do in a signal handler; quitSignalled() still answers true.
         }
+        sem_post(&watch);
     }
     // The box's call waits for its child: ending the child ends the wait at once.
     const pid_t child = __atomic_load_n(&shared->child, __ATOMIC_SEQ_CST);
@@ -72,6 +74,7 @@ void watchQuitSignals(void (*deliver)())
     static std::once_flag once;
     std::call_once(once, [deliver] {
         if (pipe2(wake, O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
+        if (sem_init(&watch, 0, 0) != 0) return;
         // Taken even when the starter left them ignored (a script's background job ignores
         // SIGINT): they are how a session asks this program to end, in every mode.
         struct sigaction action {};
@@ -80,15 +83,12 @@ void watchQuitSignals(void (*deliver)())
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
-        if (wake[0] < 0) return;
         std::thread([deliver] {
-            pollfd p{wake[0], POLLIN, 0};
-            while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+            while (sem_wait(&watch) != 0 && errno == EINTR) {
             }
             deliver();
-            const timespec deadline{kQuitDeadlineMs / 1000, (kQuitDeadlineMs % 1000) * 1000000L};
+            timespec wait{kQuitDeadlineMs / 1000, (kQuitDeadlineMs % 1000) * 1000000L};
             timespec rest;
-            timespec wait = deadline;
             while (nanosleep(&wait, &rest) != 0 && errno == EINTR) wait = rest;
             _exit(0);
         }).detach();
