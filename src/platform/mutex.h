@@ -1,4 +1,5 @@
-// Named mutexes between processes: one lock file per name, held with flock until the process ends.
+// Named mutexes between processes: one lock file per name, held with a record lock until the
+// process ends. Only the process that took it holds it: not the children it forks.
 #pragma once
 
 #include <string>

@@ -40,5 +40,6 @@ struct SettingsDialogHandlers {
 bool openSettingsToolkit();
 
 // Shows the dialog (a small, fixed, centred tool window that stays on top) and runs it until OK
-// answers true, the link is clicked, or the window's close box is used (which calls no handler).
+// answers true, the link is clicked, or the window's close box is used or a quit signal arrives
+// (neither calls a handler).
 void runSettingsDialog(SettingsDialogView& view, const SettingsDialogHandlers& handlers);

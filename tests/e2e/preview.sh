@@ -73,6 +73,29 @@ for round in 1 2 3 4 5; do
     [ "$RC" -eq 0 ] || fail "round $round: exit code $RC, $(cat "$CASE_DIR/stderr")"
 done
 
+echo "case: a handle with no window behind it (no such window, 0, negative) ends the preview at once"
+fresh_env
+make_host
+for handle in 12345 0 -5; do
+    "$bin" /p "$handle" 2>"$CASE_DIR/stderr" &
+    PID=$!
+    wait_exit "$PID" 5 || fail "/p $handle kept running"
+    [ "$RC" -eq 0 ] || fail "/p $handle: exit code $RC"
+    [ ! -s "$CASE_DIR/stderr" ] || fail "/p $handle reported: $(cat "$CASE_DIR/stderr")"
+done
+# None of them kept the preview's lock: a real preview starts and draws.
+"$bin" /p "$HOST" &
+PID=$!
+for i in $(seq 100); do
+    [ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] && break
+    sleep 0.05
+done
+[ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] || fail "the real preview drew nothing"
+kill "$PID"
+wait_exit "$PID" 10 || fail "the real preview did not end"
+echo destroy >&3
+wait "$KEEPER"
+
 echo "case: SIGTERM ends a preview with 0"
 fresh_env
 rm -f "$CASE_DIR/control" "$CASE_DIR/id"

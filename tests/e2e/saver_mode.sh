@@ -56,7 +56,8 @@ timeout 10 "$bin" /s; RC=$?
 [ "$RC" -eq 0 ] || fail "second saver exit code $RC"
 count=$(xwininfo -root -children | grep -c '"Lumenhall[",]')
 [ "$count" -eq 1 ] || fail "$count saver windows"
-"$bin" /p 12345 &
+# Into the root window: the preview needs a window that exists.
+"$bin" /p "$(($(xwininfo -root | awk '/Window id:/ {print $4}')))" &
 PREVIEW=$!
 alive_after "$PREVIEW" 1.5 || fail "the preview did not keep running beside the saver"
 kill "$PREVIEW"; wait "$PREVIEW" 2>/dev/null

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,45 @@ TEST_F(NamedMutexTest, ProgramsStartedByTheOwnerDoNotInheritIt)
     fgets(buf, sizeof buf, p);
     pclose(p);
     EXPECT_EQ(std::string(buf), "0\n");
+}
+
+TEST_F(NamedMutexTest, AChildForkedByTheOwnerDoesNotKeepItAfterTheOwnerIsKilled)
+{
+    // The owner forks a child that lives on (as an error box shown in a forked child does) and
+    // is then killed outright; the next owner must get the mutex while that child still runs.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t owner = fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        NamedMutex mutex("LUMENHALL_OTHER_MUTEX");
+        const pid_t box = fork();
+        if (box == 0) {
+            pause();
+            _exit(0);
+        }
+        const int reply[2] = {mutex.lastError(), box};
+        if (write(ready[1], reply, sizeof reply) != sizeof reply) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    int reply[2] = {-1, 0};
+    ASSERT_EQ(read(ready[0], reply, sizeof reply), static_cast<ssize_t>(sizeof reply));
+    close(ready[0]);
+    EXPECT_EQ(reply[0], 0) << "the owner did not get the mutex";
+    const pid_t box = reply[1];
+    {
+        NamedMutex meanwhile("LUMENHALL_OTHER_MUTEX");
+        EXPECT_EQ(meanwhile.lastError(), kErrorAlreadyExists) << "taken while the owner runs";
+    }
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+    const bool boxRuns = kill(box, 0) == 0;
+    NamedMutex next("LUMENHALL_OTHER_MUTEX");
+    kill(box, SIGKILL);
+    EXPECT_TRUE(boxRuns) << "the owner's child should still be running";
+    EXPECT_EQ(next.lastError(), 0) << "the killed owner's child still holds the mutex";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // grouping at any size.
 #include "platform/settingsdialog.h"
 
+#include "platform/quitsignal.h"
+
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <string>
@@ -16,6 +19,7 @@ struct Dialog {
     GtkWidget* res = nullptr;
     GtkWidget* sound = nullptr;
     GtkTextBuffer* custom = nullptr;
+    guint quitWatch = 0;   // the source watching for a quit signal, 0 once it has fired
     bool done = false;
 };
 
@@ -101,6 +105,14 @@ gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
     if (event->keyval != GDK_KEY_Escape) return FALSE;
     static_cast<Dialog*>(data)->done = true;
     return TRUE;
+}
+
+gboolean onQuitSignal(gint, GIOCondition, gpointer data)
+{
+    Dialog& d = *static_cast<Dialog*>(data);
+    d.done = quitSignalled();   // as the close box: nothing is stored
+    d.quitWatch = 0;
+    return G_SOURCE_REMOVE;
 }
 
 void onLinkRealize(GtkWidget* widget, gpointer)
@@ -224,7 +236,10 @@ void runSettingsDialog(SettingsDialogView& view, const SettingsDialogHandlers& h
     gtk_window_set_default(window, ok);
     gtk_widget_grab_focus(d.res);
 
+    // A quit signal (SIGTERM, SIGINT) closes the dialog: this loop does not see the program's own.
+    if (quitSignalDescriptor() >= 0) d.quitWatch = g_unix_fd_add(quitSignalDescriptor(), G_IO_IN, onQuitSignal, &d);
     while (!d.done) gtk_main_iteration();
+    if (d.quitWatch) g_source_remove(d.quitWatch);
 
     gtk_widget_destroy(d.window);
     // Let the server see the window go before the program carries on (or ends).

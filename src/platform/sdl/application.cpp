@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include "platform/quitsignal.h"
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -17,12 +18,18 @@
 Application* Application::current_ = nullptr;
 
 namespace {
-bool quitSignalsIgnored = false;
-
 Uint32 timerEventType()
 {
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
+}
+
+// On the quit watch's thread: SDL's event queue takes events from any thread.
+void pushQuitEvent()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
 }
 }  // namespace
 
@@ -75,26 +82,20 @@ void avoidBrokenWayland()
 Application::Application()
 {
     avoidBrokenWayland();
-    // SDL turns SIGINT and SIGTERM into a quit event; the loop handles that like a close request.
-    // It takes over only signals left at their default, as a previous application left them not.
-    if (quitSignalsIgnored) {
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
-        quitSignalsIgnored = false;
-    }
+    // SIGINT and SIGTERM arrive as SDL's quit event, which the loop handles like a close request;
+    // the platform's quit watch posts it rather than SDL, since it must also end the error box and
+    // the settings dialog, which wait outside this loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    watchQuitSignals(pushQuitEvent);
     current_ = this;
 }
 
 Application::~Application()
 {
     if (current_ == this) current_ = nullptr;
-    // The run is over: a SIGTERM now (xscreensaver's, sent after the run already ended on its
-    // window's destruction) must not kill the process on its way out with the signal's status.
-    // Set before SDL_Quit, which would put the default back.
-    std::signal(SIGTERM, SIG_IGN);
-    std::signal(SIGINT, SIG_IGN);
-    quitSignalsIgnored = true;
+    // A SIGTERM after the run (xscreensaver's, sent after the run already ended on its window's
+    // destruction) still meets the quit watch, which lives as long as the process: exit code 0.
     SDL_Quit();
 }
 
@@ -164,7 +165,12 @@ void Application::processMessages()
 void Application::showError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-    if (hasDisplay_ && errorBoxes_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
+    // Once the session asked us to quit, a box would only hold the program up.
+    if (!hasDisplay_ || !errorBoxes_ || quitSignalled()) return;
+    // On X11 SDL shows the box in a forked child and waits for it: the guard ends that child at a
+    // quit signal and when this process dies.
+    ForkedChildGuard guard;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
 }
 
 int Application::registerTimer(Timer* timer)

@@ -1,5 +1,7 @@
 #include "platform/glcontext.h"
 
+#include "platform/quitsignal.h"
+
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -36,7 +38,7 @@ void GLContext::swap()
     // Once the run is asked to end (SIGTERM) or the owner destroyed its window, nothing more is
     // presented: xscreensaver destroys the window at about the time it sends the signal, and the
     // frame drawn meanwhile would go into a window that is gone.
-    if (SDL_QuitRequested() || !window_.exists()) return;
+    if (quitSignalled() || SDL_QuitRequested() || !window_.exists()) return;
     SDL_GL_SwapWindow(window_.sdlWindow());
 }
 

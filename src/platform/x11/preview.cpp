@@ -11,7 +11,6 @@
 struct PreviewConnection {
     Display* display = nullptr;
     Window window = 0;
-    bool existed = false;             // the window was there when the preview started
     bool destroyed = false;
     XImage* image = nullptr;          // the picture in the window's pixel format, made once
     const uint8_t* imageSource = nullptr;
@@ -47,8 +46,10 @@ PreviewTarget::PreviewTarget(unsigned long window) : x_(std::make_unique<Preview
     // StructureNotify on the host's window tells us when it is destroyed.
     XSelectInput(x_->display, x_->window, StructureNotifyMask);
     XWindowAttributes attributes{};
-    x_->existed = XGetWindowAttributes(x_->display, x_->window, &attributes) != 0;
+    const bool exists = XGetWindowAttributes(x_->display, x_->window, &attributes) != 0;
     XSync(x_->display, False);
+    // Nothing to draw into: an instance left running would only hold the preview's lock.
+    if (!exists) x_->destroyed = true;
 }
 
 PreviewTarget::~PreviewTarget()
@@ -65,7 +66,7 @@ void PreviewTarget::draw(int x, int y, int width, int height, const uint8_t* rgb
     if (!XGetWindowAttributes(display, x_->window, &attributes)) {
         // Gone between two copies, and its DestroyNotify perhaps missed (destroyed before the
         // events were selected): a window that was there is not coming back.
-        if (x_->existed) x_->destroyed = true;
+        x_->destroyed = true;
         return;
     }
     if (x_->image && (x_->imageSource != rgb || x_->image->width != width || x_->image->height != height ||
