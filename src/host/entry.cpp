@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/mutex.h"
+#include "platform/quitsignal.h"
 
 int lumenhallMain(int argc, char** argv)
 {
@@ -22,6 +23,8 @@ int lumenhallMain(int argc, char** argv)
     }
 
     Application app;
+    // SIGTERM and SIGINT end every mode, the error box and the settings dialog included.
+    watchQuitSignals(Application::postQuit);
     app.setTitle("Lumenhall");
     std::unique_ptr<TForm1> form;
     try {
