@@ -3,6 +3,7 @@
 
 #include "platform/application.h"
 #include "platform/mutex.h"
+#include "platform/quitsignal.h"
 #include "platform/system.h"
 
 #include <cstdio>
@@ -47,6 +48,8 @@ int lumenhallMain(int argc, char** argv)
     }
 
     Application app;
+    // SIGTERM and SIGINT end every mode, the error box and the settings dialog included.
+    watchQuitSignals(Application::postQuit);
     app.setTitle("Lumenhall");
     std::unique_ptr<TForm1> form;
     try {

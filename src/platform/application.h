@@ -50,6 +50,8 @@ public:
 
     // Called for the quit request of the session (SIGTERM, SIGINT); terminates when unset.
     std::function<void()> onQuit;
+    // Queues that request from any thread; the loop then calls onQuit.
+    static void postQuit();
 
     // Runs one idle call the way the loop does, errors into the error box (for tests and run()).
     void idleOnce(bool& done);

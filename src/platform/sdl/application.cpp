@@ -23,15 +23,15 @@ Uint32 timerEventType()
     static const Uint32 type = SDL_RegisterEvents(1);
     return type;
 }
+}  // namespace
 
-// On the quit watch's thread: SDL's event queue takes events from any thread.
-void pushQuitEvent()
+void Application::postQuit()
 {
+    // SDL's event queue takes events from any thread.
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
 }
-}  // namespace
 
 namespace {
 bool waylandMayBeChosen()
@@ -82,12 +82,10 @@ void avoidBrokenWayland()
 Application::Application()
 {
     avoidBrokenWayland();
-    // SIGINT and SIGTERM arrive as SDL's quit event, which the loop handles like a close request;
-    // the platform's quit watch posts it rather than SDL, since it must also end the error box and
-    // the settings dialog, which wait outside this loop.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL turns SIGINT and SIGTERM into a quit event; the loop handles that like a close request.
+    // The saver's entry hands both to the quit watch instead (platform/quitsignal.h), which posts
+    // the same event through postQuit and also ends the error box and the settings dialog.
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
-    watchQuitSignals(pushQuitEvent);
     current_ = this;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/glcontext.h"
 
 #include "platform/quitsignal.h"
-
 #include "platform/window.h"
 
 #include <SDL.h>
