@@ -99,14 +99,17 @@ TEST(System, PathsAndDirectories)
     EXPECT_EQ(exe[1], ':') << exe << " (a drive path, without the long-path prefix)";
     EXPECT_NE(lower(exe).find("win32_platform_tests.exe"), std::string::npos) << exe;
     EXPECT_TRUE(fileExists(exe));
-    const std::string folder = exe.substr(0, exe.find_last_of('\\'));
+    EXPECT_EQ(exe.find('\\'), std::string::npos) << exe << " (separated by '/', as the program splits it)";
+    const std::string folder = exe.substr(0, exe.find_last_of('/'));
     EXPECT_FALSE(fileExists(folder)) << "a folder is not a file";
 
     const std::string before = currentDirectory();
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(setCurrentDirectory(folder));
-    EXPECT_EQ(lower(currentDirectory()), lower(folder));
-    EXPECT_FALSE(setCurrentDirectory(folder + "\\no such folder"));
+    std::string now = currentDirectory();
+    for (char& c : now) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(lower(now), lower(folder));
+    EXPECT_FALSE(setCurrentDirectory(folder + "/no such folder"));
     ASSERT_TRUE(setCurrentDirectory(before));
 
     SetEnvironmentVariableW(L"CALDRISE_TEST_VALUE", L"x\xe9");

@@ -7,6 +7,17 @@
 
 #include <utility>
 
+namespace {
+// The program splits paths at '/', which Windows accepts as a separator too.
+std::string forwardSlashes(std::string path)
+{
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+}  // namespace
+
 std::string executablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');
@@ -32,10 +43,10 @@ std::string executablePath()
             // Drop the "\\?\" prefix of the long-path form where the plain path is equivalent.
             if (resolved.compare(0, 8, L"\\\\?\\UNC\\") == 0) resolved = L"\\\\" + resolved.substr(8);
             else if (resolved.compare(0, 4, L"\\\\?\\") == 0) resolved = resolved.substr(4);
-            return narrow(resolved);
+            return forwardSlashes(narrow(resolved));
         }
     }
-    return narrow(buffer);
+    return forwardSlashes(narrow(buffer));
 }
 
 std::string currentDirectory()
