@@ -6,6 +6,8 @@
 //                                      preview's host, writes its handle into <file>, and destroys
 //                                      it after <seconds>
 //   probe pixels <hwnd> <x> <y> <w> <h> like lit, in the client area of that window
+//   probe volatile <key path>          makes HKEY_CURRENT_USER\<key path> a volatile key, under
+//                                      which the registry refuses to create lasting keys
 #include <windows.h>
 
 #include <cstdio>
@@ -127,6 +129,18 @@ int main(int argc, char** argv)
         std::printf("%ld\n", countLit(dc, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                                       std::atoi(argv[6])));
         ReleaseDC(hwnd, dc);
+        return 0;
+    }
+    if (command == "volatile" && argc == 3) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, nullptr, 0);
+        std::wstring path(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, path.data(), n);
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                            KEY_WRITE, nullptr, &key, &disposition);
+        if (status != ERROR_SUCCESS || disposition != REG_CREATED_NEW_KEY) return 1;
+        RegCloseKey(key);
         return 0;
     }
     if (command == "host" && argc == 4) return host(argv[2], std::atoi(argv[3]));
