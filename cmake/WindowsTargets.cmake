@@ -9,3 +9,17 @@ if(CALDRISE_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
 endif()
+
+# CaldriseSetup.exe (NSIS, 64-bit): the screensaver and its data folder where the system's Screen
+# Saver settings find them, with an uninstaller.
+find_program(MAKENSIS makensis REQUIRED)
+set(CALDRISE_SETUP ${CMAKE_BINARY_DIR}/CaldriseSetup.exe)
+add_custom_command(OUTPUT ${CALDRISE_SETUP}
+  COMMAND ${MAKENSIS} -V2 -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUT_FILE=${CALDRISE_SETUP}
+          ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi
+  DEPENDS caldrise caldrise-data ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi
+          ${CMAKE_BINARY_DIR}/Caldrise/Caldrise.dat ${CMAKE_BINARY_DIR}/Caldrise/logo.dat
+          ${CMAKE_BINARY_DIR}/Caldrise/caldrise.str
+  COMMENT "Packing the installer CaldriseSetup.exe"
+  VERBATIM)
+add_custom_target(installer ALL DEPENDS ${CALDRISE_SETUP})

@@ -15,6 +15,7 @@ probe="$build/caldrise-probe.exe"
 # Wine's view of a path of this machine.
 winpath() { echo "Z:${1//\//\\}"; }
 export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 
 read -r width height < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 
@@ -172,6 +173,49 @@ case_preview() {
     wait "$host"   # the host destroys its window when its time is up
     wait_exit "$PID" 20 || fail "the preview outlived its window"
     [ "$RC" -eq 0 ] || fail "preview exit code $RC"
+}
+
+case_installer() {
+    echo "case: the installer runs silently and puts the saver and its data where the system looks"
+    fresh_env
+    local system32="$WINEPREFIX/drive_c/windows/system32"
+    local folder="$WINEPREFIX/drive_c/Program Files/Caldrise"
+    "$run" "$build/CaldriseSetup.exe" /S || fail "the installer failed"
+    local f
+    for f in Caldrise.scr Caldrise/Caldrise.dat Caldrise/logo.dat Caldrise/caldrise.str; do
+        cmp -s "$system32/$f" "$build/$f" || fail "$f is not installed in the system folder"
+    done
+    [ -f "$folder/Uninstall.exe" ] || fail "no uninstaller in $folder"
+    "$run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Caldrise' /v UninstallString \
+        >/dev/null 2>&1 || fail "no entry among the installed programs"
+
+    echo "case: the installed saver finds its data folder (the preview draws from the system folder)"
+    local handle_file="$CASE_DIR/host.txt"
+    "$run" "$probe" host "$(winpath "$handle_file")" 8 &
+    local host=$! i
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$handle_file" ] && break
+        sleep 0.1
+    done
+    "$run" 'C:\windows\system32\Caldrise.scr' /p "$(tr -d '\r\n' <"$handle_file")" 2>"$CASE_DIR/stderr" &
+    PID=$!
+    wait "$host"
+    wait_exit "$PID" 20 || fail "the installed preview did not end with its window"
+    [ ! -s "$CASE_DIR/stderr" ] || fail "the installed saver complained: $(cat "$CASE_DIR/stderr")"
+
+    echo "case: the uninstaller removes them again"
+    # It copies itself elsewhere and runs from there, so wait for its work rather than for it.
+    "$run" "$folder/Uninstall.exe" /S || fail "the uninstaller failed"
+    for ((i = 0; i < 100; i++)); do
+        [ ! -e "$system32/Caldrise.scr" ] && [ ! -e "$system32/Caldrise" ] && [ ! -e "$folder" ] && break
+        sleep 0.2
+    done
+    [ ! -e "$system32/Caldrise.scr" ] || fail "Caldrise.scr is still installed"
+    [ ! -e "$system32/Caldrise" ] || fail "the data folder is still installed"
+    [ ! -e "$folder" ] || fail "the install folder is left: $(ls "$folder")"
+    if "$run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Caldrise' >/dev/null 2>&1; then
+        fail "the entry among the installed programs is left"
+    fi
 }
 
 for c in "$@"; do "case_$c"; done
