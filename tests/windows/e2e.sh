@@ -35,7 +35,7 @@ start_saver() {
             [ -s "$CASE_DIR/status.log" ] && break
             sleep 0.1
         done
-        if tail -n 1 "$CASE_DIR/status.log" | grep -q '^K Triangles/sec [0-9]*$'; then return 0; fi
+        if tail -n 1 "$CASE_DIR/status.log" | tr -d '\r' | grep -q '^K Triangles/sec [0-9]*$'; then return 0; fi
         grep -q 'Graphics performance test failed' "$CASE_DIR/status.log" ||
             fail "the saver did not qualify: $(cat "$CASE_DIR/status.log")"
         echo "attempt $attempt measured $(grep Triangles "$CASE_DIR/status.log"): the machine is busy, again"
@@ -69,8 +69,14 @@ case_saver() {
     count=$(xwininfo -root -children | grep -c '"Lumenhall[",]')
     [ "$count" -eq 1 ] || fail "$count saver windows"
 
-    # The scene's first caption types along the bottom left, some seconds into the scene.
+    echo "the second saver ended $((SECONDS - second)) s after its start"
+    # The caption's line: at the start of the scene (the intro takes about 12 s) nothing reaches it;
+    # the scene's first caption types there from its clock 5, about 17 s into the scene.
     local strip_y=$((height - height * 10 / 100)) strip_h=$((height * 8 / 100)) typed=0
+    local wait=$((16 - ($(date +%s) - started)))
+    [ "$wait" -gt 0 ] && sleep "$wait"
+    local dark; dark=$("$xwindow" differ "$WIN" 0 "$strip_y" $((width / 3)) "$strip_h" 0 0 0)
+    [ "$dark" -eq 0 ] || fail "the caption strip is lit at the start of the scene ($dark pixels)"
     for ((i = 0; i < 90; i++)); do
         typed=$("$xwindow" differ "$WIN" 0 "$strip_y" $((width / 3)) "$strip_h" 0 0 0)
         [ "$typed" -gt 200 ] && break
