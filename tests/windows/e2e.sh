@@ -104,6 +104,7 @@ start_dialog() {
 }
 
 case_settings() {
+    local i
     echo "case: OK in the settings dialog writes the three values under the current user"
     fresh_env
     "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
@@ -128,13 +129,31 @@ case_settings() {
     wait_exit "$PID" 20 || fail "OK did not end the dialog"
     grep -Eq '^ +sound +REG_DWORD +0x1$' <<<"$(query)" || fail "the stored 0 was not shown: $(query)"
 
+    echo "case: the maker's link opens the address through the shell's open verb and closes the dialog"
+    # Wine hands the shell's opening of a web address to the desktop's xdg-open, found on the PATH.
+    mkdir -p "$CASE_DIR/bin"
+    printf '#!/bin/sh\necho "$@" >"%s/opened"\n' "$CASE_DIR" >"$CASE_DIR/bin/xdg-open"
+    chmod +x "$CASE_DIR/bin/xdg-open"
+    PATH="$CASE_DIR/bin:$PATH" start_dialog
+    local x y w h
+    read -r x y w h < <(xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+    xdotool mousemove $((x + w / 2)) $((y + h - 22)) click 1   # the link runs along the bottom edge
+    wait_exit "$PID" 20 || fail "the link did not close the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$CASE_DIR/opened" ] && break
+        sleep 0.2
+    done
+    grep -q '^https://www.harvelle.example/' "$CASE_DIR/opened" 2>/dev/null || fail "the address was not opened"
+
     echo "case: a failed write shows the error box and keeps the dialog"
     "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
     # Under a volatile key the registry refuses to create a lasting one.
     "$run" "$probe" volatile 'Software\Harvelle' || fail "could not make the volatile key"
     start_dialog
     xdotool key --clearmodifiers Return
-    local box i
+    local box
     for ((i = 0; i < 100; i++)); do
         box=$(xwininfo -root -children | awk '/"Lumenhall": / {print $1; exit}')
         [ -n "$box" ] && break

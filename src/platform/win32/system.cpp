@@ -138,14 +138,16 @@ std::string environmentValue(const char* name)
     return narrow(buffer);
 }
 
+bool openAddress(const std::string& address)
+{
+    // The shell's "open" verb on the address itself starts the user's browser.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;   // larger values mean success
+}
+
 bool spawnDetached(const std::string& program, const std::string& argument)
 {
-    // The desktop's opener of addresses is the shell's "open" verb on the address itself.
-    if (program == "xdg-open") {
-        const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", widen(argument).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-        return result > 32;
-    }
     std::wstring command = L"\"" + widen(program) + L"\" \"" + widen(argument) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
