@@ -14,7 +14,10 @@ endif()
 # Saver settings find them, with an uninstaller.
 find_program(MAKENSIS makensis REQUIRED)
 set(CALDRISE_SETUP ${CMAKE_BINARY_DIR}/CaldriseSetup.exe)
+# It installs the executable without its debugging information (a seventh of the size).
 add_custom_command(OUTPUT ${CALDRISE_SETUP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+  COMMAND ${CMAKE_STRIP} -o ${CMAKE_BINARY_DIR}/package/Caldrise.scr $<TARGET_FILE:caldrise>
   COMMAND ${MAKENSIS} -V2 -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUT_FILE=${CALDRISE_SETUP}
           ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi
   DEPENDS caldrise caldrise-data ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi

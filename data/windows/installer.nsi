@@ -7,7 +7,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !ifndef BUILD_DIR
-  !error "BUILD_DIR: the Windows build folder (Caldrise.scr, Caldrise\)"
+  !error "BUILD_DIR: the Windows build folder (package\Caldrise.scr, Caldrise\)"
 !endif
 !ifndef OUT_FILE
   !define OUT_FILE "CaldriseSetup.exe"
@@ -30,7 +30,7 @@ UninstPage instfiles
 Section "Install"
   ; The screensaver beside its data folder, named after the product, in the system folder.
   SetOutPath "$SYSDIR"
-  File "${BUILD_DIR}\Caldrise.scr"
+  File "${BUILD_DIR}\package\Caldrise.scr"
   SetOutPath "$SYSDIR\${PRODUCT}"
   File "${BUILD_DIR}\Caldrise\Caldrise.dat"
   File "${BUILD_DIR}\Caldrise\logo.dat"

@@ -26,6 +26,8 @@ start_saver() {
     for attempt in 1 2 3 4 5; do
         fresh_env
         export LUMENHALL_STATUS_LOG; LUMENHALL_STATUS_LOG=$(winpath "$CASE_DIR/status.log")
+        # DirectSound on ALSA's null device: the show runs with its sound, no card needed.
+        export ALSA_CONFIG_PATH="$here/alsa-null.conf"
         xdotool mousemove 0 0
         "$run" "$scr" /s 2>"$CASE_DIR/stderr" &
         PID=$!
@@ -90,6 +92,8 @@ case_saver() {
     xdotool key a
     wait_exit "$PID" 20 || fail "a key press did not end the saver"
     [ "$RC" -eq 0 ] || fail "exit code $RC after a key press"
+    [ ! -s "$CASE_DIR/stderr" ] || fail "the saver complained: $(cat "$CASE_DIR/stderr")"
+    unset ALSA_CONFIG_PATH
 }
 
 query() { "$run" reg query 'HKCU\Software\Harvelle\Caldrise' 2>/dev/null | tr -d '\r'; }
@@ -207,7 +211,8 @@ case_installer() {
     local folder="$WINEPREFIX/drive_c/Program Files/Caldrise"
     "$run" "$build/CaldriseSetup.exe" /S || fail "the installer failed"
     local f
-    for f in Caldrise.scr Caldrise/Caldrise.dat Caldrise/logo.dat Caldrise/caldrise.str; do
+    cmp -s "$system32/Caldrise.scr" "$build/package/Caldrise.scr" || fail "Caldrise.scr is not installed in the system folder"
+    for f in Caldrise/Caldrise.dat Caldrise/logo.dat Caldrise/caldrise.str; do
         cmp -s "$system32/$f" "$build/$f" || fail "$f is not installed in the system folder"
     done
     [ -f "$folder/Uninstall.exe" ] || fail "no uninstaller in $folder"
