@@ -82,14 +82,15 @@ TEST(Clock, TickFollowsTheSystemTickAndSimulatedClocksReplaceIt)
     clock.advance(0x20);
     EXPECT_EQ(tickCount(), 0x10u);
     setTickSource(nullptr);
+    // The system tick moves in steps of up to 16 ms (under Wine, as the server updates it), so
+    // the sleep itself is timed on the performance counter.
     const uint32_t a = tickCount();
-    sleepMs(50);
-    const uint32_t elapsed = tickCount() - a;
-    EXPECT_GE(elapsed, 40u);   // the system tick's granularity is up to 16 ms
-    EXPECT_LT(elapsed, 1000u);
     const uint64_t n0 = monotonicNanoseconds();
-    sleepMs(20);
-    EXPECT_GE(monotonicNanoseconds() - n0, 15000000u);
+    sleepMs(50);
+    EXPECT_GE(monotonicNanoseconds() - n0, 45000000u);
+    const uint32_t elapsed = tickCount() - a;
+    EXPECT_GT(elapsed, 0u);
+    EXPECT_LT(elapsed, 1000u);
 }
 
 TEST(System, PathsAndDirectories)

@@ -19,6 +19,7 @@ HWND handleOf(const SaverWindow& window) { return static_cast<HWND>(window.nativ
 HWND mainWindow = nullptr;
 
 bool cursorHidden = false;   // the cursor is the process's, like its show count
+DWORD registerClassError = 0;   // for the message of a window that could not be made
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -76,11 +77,11 @@ void registerClass()
     wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = windowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // the arrow, until hideCursor
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kClassName;
     registered = RegisterClassW(&wc) != 0;
+    if (!registered) registerClassError = GetLastError();
 }
 
 // Sets the closest pixel format to the request on the window's device context, trying smaller
@@ -132,9 +133,14 @@ SaverWindow::SaverWindow(Application& app, const std::string& caption, const GLP
         width = GetSystemMetrics(SM_CXSCREEN);
         height = GetSystemMetrics(SM_CYSCREEN);
     }
+    SetLastError(0);
     HWND hwnd = CreateWindowExW(0, kClassName, widen(caption).c_str(), WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                                 0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!hwnd) throw Exception("Cannot create the window: error " + std::to_string(GetLastError()));
+    if (!hwnd) {
+        const DWORD error = GetLastError();
+        throw Exception("Cannot create the window: error " + std::to_string(error) +
+                        (registerClassError ? ", class registration error " + std::to_string(registerClassError) : ""));
+    }
     native_ = hwnd;
     if (!mainWindow) mainWindow = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
