@@ -163,7 +163,7 @@ void resetState()
     rc.stateDirty = true;
 }
 
-void raise(GLenum error)
+void raiseGlError(GLenum error)
 {
     if (error == GL_INVALID_ENUM) rc.errorEnum = true;
     else if (error == GL_INVALID_VALUE) rc.errorValue = true;
@@ -727,13 +727,13 @@ bool combinerEmulationActive()
 void APIENTRY emulatedCombinerParameteriNV(GLenum pname, GLint param)
 {
     if (pname == GL_NUM_GENERAL_COMBINERS_NV) {
-        if (param < 1 || param > kMaxGeneralCombiners) return raise(GL_INVALID_VALUE);
+        if (param < 1 || param > kMaxGeneralCombiners) return raiseGlError(GL_INVALID_VALUE);
         rc.state.stageCount = GLenum(param);
     } else if (pname == GL_COLOR_SUM_CLAMP_NV) {
         rc.state.sumClamp = param != 0;
     } else {
         // Also the constant colours: the integer form cannot set them.
-        return raise(GL_INVALID_ENUM);
+        return raiseGlError(GL_INVALID_ENUM);
     }
     rc.stateDirty = true;
 }
@@ -745,11 +745,11 @@ void APIENTRY emulatedCombinerInputNV(GLenum stage, GLenum portion, GLenum varia
     const int p = portionIndex(portion);
     const GLenum v = variable - GL_VARIABLE_A_NV;
     if (k < 0 || p < 0 || v > 3 || !isRegister(input) || !isMapping(mapping) || !isUsage(componentUsage))
-        return raise(GL_INVALID_ENUM);
+        return raiseGlError(GL_INVALID_ENUM);
     if ((p == 1 && componentUsage == GL_RGB) || (p == 0 && componentUsage == GL_BLUE))
-        return raise(GL_INVALID_OPERATION);
+        return raiseGlError(GL_INVALID_OPERATION);
     // The fog factor exists only in the final combiner.
-    if (input == GL_FOG && componentUsage == GL_ALPHA) return raise(GL_INVALID_OPERATION);
+    if (input == GL_FOG && componentUsage == GL_ALPHA) return raiseGlError(GL_INVALID_OPERATION);
     rc.state.stage[k].portion[p].in[v] = in(input, mapping, componentUsage);
     rc.stateDirty = true;
 }
@@ -763,14 +763,14 @@ void APIENTRY emulatedCombinerOutputNV(GLenum stage, GLenum portion, GLenum abOu
     const int p = portionIndex(portion);
     if (k < 0 || p < 0 || !isOutput(abOutput) || !isOutput(cdOutput) || !isOutput(sumOutput) || !isScale(scale) ||
         (bias != GL_NONE && bias != GL_BIAS_BY_NEGATIVE_ONE_HALF_NV))
-        return raise(GL_INVALID_ENUM);
+        return raiseGlError(GL_INVALID_ENUM);
     // Dot products exist only in the RGB portion.
-    if (p == 1 && (abDotProduct || cdDotProduct)) return raise(GL_INVALID_VALUE);
+    if (p == 1 && (abDotProduct || cdDotProduct)) return raiseGlError(GL_INVALID_VALUE);
     if (bias != GL_NONE && (scale == GL_SCALE_BY_FOUR_NV || scale == GL_SCALE_BY_ONE_HALF_NV))
-        return raise(GL_INVALID_OPERATION);
+        return raiseGlError(GL_INVALID_OPERATION);
     const auto clash = [](GLenum x, GLenum y) { return x != GL_DISCARD_NV && x == y; };
     if (clash(abOutput, cdOutput) || clash(abOutput, sumOutput) || clash(cdOutput, sumOutput))
-        return raise(GL_INVALID_OPERATION);
+        return raiseGlError(GL_INVALID_OPERATION);
     Portion& port = rc.state.stage[k].portion[p];
     port.abOut = abOutput;
     port.cdOut = cdOutput;
@@ -789,12 +789,12 @@ void APIENTRY emulatedFinalCombinerInputNV(GLenum variable, GLenum input, GLenum
     const GLenum v = variable - GL_VARIABLE_A_NV;   // 0..6 for A..G
     if (v >= GLenum(kFinalVariables) || !(isRegister(input) || isPseudo(input)) ||
         (mapping != GL_UNSIGNED_IDENTITY_NV && mapping != GL_UNSIGNED_INVERT_NV) || !isUsage(componentUsage))
-        return raise(GL_INVALID_ENUM);
+        return raiseGlError(GL_INVALID_ENUM);
     const bool efg = v >= 4;
     if ((efg && isPseudo(input)) || (v == 0 && input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV) ||
         (v == 6 && componentUsage == GL_RGB) || (v != 6 && componentUsage == GL_BLUE) ||
         (isPseudo(input) && componentUsage == GL_ALPHA))
-        return raise(GL_INVALID_OPERATION);
+        return raiseGlError(GL_INVALID_OPERATION);
     rc.state.final[v] = in(input, mapping, componentUsage);
     rc.stateDirty = true;
 }

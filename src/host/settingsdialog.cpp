@@ -46,7 +46,7 @@ void TForm1::Button2Click()
 void TForm1::Label2Click()
 {
     // A browser that cannot be started is ignored; the dialog closes all the same.
-    spawnDetached("xdg-open", kMakerAddress);
+    openAddress(kMakerAddress);
     close();
 }
 

@@ -38,3 +38,7 @@ double processCpuSeconds();
 // Runs a program found on the PATH with the given arguments, without waiting for it.
 // Returns false when it could not be started.
 bool spawnDetached(const std::string& program, const std::string& argument);
+
+// Opens a web address with the desktop's opener (xdg-open; on Windows the shell's "open" verb),
+// without waiting. Returns false when nothing could be started.
+bool openAddress(const std::string& address);

@@ -87,6 +87,7 @@ public:
 
     uint32_t id() const { return id_; }
     SDL_Window* sdlWindow() const { return window_; }   // for the GL context of the view
+    void* nativeHandle() const { return native_; }       // the window's HWND on Windows
 
 private:
     void paintBlack();
@@ -94,6 +95,7 @@ private:
 
     Application& app_;
     SDL_Window* window_ = nullptr;
+    void* native_ = nullptr;   // the backends without SDL keep their own window handle here
     uint32_t id_ = 0;
     bool visible_ = false;
     bool glCapable_ = false;

@@ -2,14 +2,16 @@
 # build time. Included from src/CMakeLists.txt so the generated file belongs to that directory,
 # where the glview library picks it up through LOGFONT_GENERATED. FreeType is the tool's alone.
 
-find_package(Freetype REQUIRED)
+# A cross build runs the generator of its native build (cmake/Windows.cmake).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(Freetype REQUIRED)
+  add_executable(logfont_gen ${CMAKE_CURRENT_LIST_DIR}/logfont_gen.cpp)
+  target_link_libraries(logfont_gen PRIVATE Freetype::Freetype)
+endif()
 
 set(LOGFONT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
     CACHE FILEPATH "Outline font rendered into the status log's bitmap font")
 set(LOGFONT_PIXEL_SIZE 12 CACHE STRING "Pixel size of the status log's font")
-
-add_executable(logfont_gen ${CMAKE_CURRENT_LIST_DIR}/logfont_gen.cpp)
-target_link_libraries(logfont_gen PRIVATE Freetype::Freetype)
 
 set(LOGFONT_DIR ${CMAKE_CURRENT_BINARY_DIR}/logfont)
 set(LOGFONT_GENERATED ${LOGFONT_DIR}/statuslog_font.inc)

@@ -111,3 +111,8 @@ bool spawnDetached(const std::string& program, const std::string& argument)
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
     return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0;
 }
+
+bool openAddress(const std::string& address)
+{
+    return spawnDetached("xdg-open", address);
+}

@@ -1,0 +1,28 @@
+# The Windows build's products: Caldrise.scr with its data folder beside it, its tests (run under
+# Wine through CMAKE_CROSSCOMPILING_EMULATOR) and its installer.
+
+# A screensaver is a GUI executable named .scr; the data folder is made by the native forge.
+set_target_properties(caldrise PROPERTIES OUTPUT_NAME Caldrise SUFFIX .scr WIN32_EXECUTABLE ON)
+add_dependencies(glview host-tools)   # its font table comes from the native generator
+
+if(CALDRISE_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
+
+# CaldriseSetup.exe (NSIS, 64-bit): the screensaver and its data folder where the system's Screen
+# Saver settings find them, with an uninstaller.
+find_program(MAKENSIS makensis REQUIRED)
+set(CALDRISE_SETUP ${CMAKE_BINARY_DIR}/CaldriseSetup.exe)
+# It installs the executable without its debugging information (a seventh of the size).
+add_custom_command(OUTPUT ${CALDRISE_SETUP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+  COMMAND ${CMAKE_STRIP} -o ${CMAKE_BINARY_DIR}/package/Caldrise.scr $<TARGET_FILE:caldrise>
+  COMMAND ${MAKENSIS} -V2 -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUT_FILE=${CALDRISE_SETUP}
+          ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi
+  DEPENDS caldrise caldrise-data ${PROJECT_SOURCE_DIR}/data/windows/installer.nsi
+          ${CMAKE_BINARY_DIR}/Caldrise/Caldrise.dat ${CMAKE_BINARY_DIR}/Caldrise/logo.dat
+          ${CMAKE_BINARY_DIR}/Caldrise/caldrise.str
+  COMMENT "Packing the installer CaldriseSetup.exe"
+  VERBATIM)
+add_custom_target(installer ALL DEPENDS ${CALDRISE_SETUP})
