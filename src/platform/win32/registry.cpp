@@ -140,3 +140,15 @@ void RegistryKey::writeString(const std::string& name, const std::string& value)
     const std::wstring text = widen(value);
     setValue(path_, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
+
+// The registry stores each value as it is written, and RegSetValueEx replaces one value at a
+// time: a batch here is the writes one after the other, each failure named by its own value.
+void RegistryKey::beginBatch()
+{
+    batching_ = true;
+}
+
+void RegistryKey::commitBatch()
+{
+    batching_ = false;
+}
