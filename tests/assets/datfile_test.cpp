@@ -9,7 +9,9 @@
 #include "jpeg_fixtures.h"
 #include "jpegencode.h"
 
+#ifndef _WIN32
 #include "../platform/fifo.h"
+#endif
 #include "../platform/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +336,7 @@ TEST(DatFile, FailuresFromAFileNameItAndTheEntryOnTheSecondLine)
     }
 }
 
+#ifndef _WIN32   // FIFOs and /dev/null are POSIX
 // A FIFO, a device or a folder in place of a data file is refused at once as a file that cannot
 // be opened: opening a FIFO for reading would otherwise wait for a writer, with the saver's
 // input unanswered.
@@ -365,6 +368,7 @@ TEST(FileSource, RefusesWhatIsNotARegularFileWithoutWaiting)
     EXPECT_EQ(error, "Cannot open file " + logo.path());
     EXPECT_FALSE(logo.readerWaited()) << "the archive's open waited for a writer";
 }
+#endif
 
 TEST(Jpeg, PictureSizeLimitsFitAnEightKWorldMapAndNothingLarger)
 {

@@ -1,13 +1,19 @@
 #include "platform/application.h"
 
+
 #include "platform/window.h"
 #include "platform/win32/text.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <vector>
 
 Application* Application::current_ = nullptr;
+
+namespace {
+DWORD guiThread = 0;   // the thread that made the application, whose loop postQuit reaches
+}  // namespace
 
 namespace {
 
@@ -45,6 +51,7 @@ HWND messageWindow()
 Application::Application()
 {
     current_ = this;
+    guiThread = GetCurrentThreadId();
     messageWindow();
 }
 
@@ -91,6 +98,8 @@ bool pumpMessages(const bool& terminated)
 void Application::run()
 {
     while (!terminated_) {
+        runPollers();
+        if (terminated_) break;
         if (!pumpMessages(terminated_)) {
             if (onQuit) onQuit();
             else terminate();
@@ -100,7 +109,11 @@ void Application::run()
         if (idle_) {
             bool done = true;
             idleOnce(done);
-            if (done && !terminated_) WaitMessage();   // the idle work is done until the next message
+            // The idle work is done until the next message (or the pollers' next turn).
+            if (done && !terminated_) {
+                if (pollers_.empty()) WaitMessage();
+                else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            }
         } else {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
         }
@@ -109,6 +122,7 @@ void Application::run()
 
 void Application::processMessages()
 {
+    runPollers();
     if (!pumpMessages(terminated_)) {
         if (onQuit) onQuit();
         else terminate();
@@ -118,7 +132,32 @@ void Application::processMessages()
 void Application::showError(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
-    if (hasDisplay_) MessageBoxW(nullptr, widen(message).c_str(), widen(title_).c_str(), MB_OK | MB_ICONERROR);
+    if (hasDisplay_ && errorBoxes_) MessageBoxW(nullptr, widen(message).c_str(), widen(title_).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Application::postQuit()
+{
+    // From any thread: the loop of the GUI thread sees WM_QUIT and calls onQuit.
+    if (current_) PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
+}
+
+int Application::addPoller(std::function<void()> poller)
+{
+    const int id = nextTimerId_++;
+    pollers_[id] = std::move(poller);
+    return id;
+}
+
+void Application::runPollers()
+{
+    // A poller may end the run or remove itself: walk a copy of the ids.
+    std::vector<int> ids;
+    for (const auto& p : pollers_) ids.push_back(p.first);
+    for (int id : ids) {
+        if (terminated_) return;
+        const auto it = pollers_.find(id);
+        if (it != pollers_.end()) it->second();
+    }
 }
 
 int Application::registerTimer(Timer* timer)

@@ -4,6 +4,9 @@ add_library(platform STATIC
   platform/win32/draw.cpp
   platform/win32/clock.cpp
   platform/win32/system.cpp
+  platform/win32/file.cpp
+  platform/win32/quitsignal.cpp
+  platform/win32/screencovers.cpp
   platform/win32/mutex.cpp
   platform/win32/registry.cpp
   platform/posix/wallclock.cpp

@@ -138,6 +138,21 @@ std::string environmentValue(const char* name)
     return narrow(buffer);
 }
 
+void setEnvironmentValue(const char* name, const std::string& value)
+{
+    SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+}
+
+double processCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {   // 100 ns units
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 bool openAddress(const std::string& address)
 {
     // The shell's "open" verb on the address itself starts the user's browser.

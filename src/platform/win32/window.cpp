@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <vector>
+
 namespace {
 
 constexpr wchar_t kClassName[] = L"CaldriseSaverWindow";
@@ -175,6 +177,71 @@ SaverWindow::SaverWindow(Application& app, unsigned long foreignId) : app_(app),
     app_.registerWindow(id_, this);
 }
 
+// Foreign windows need no watch here: IsWindow answers for a destroyed one at any time.
+struct ForeignWindowWatch {};
+
+namespace {
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    auto* rects = reinterpret_cast<std::vector<RECT>*>(data);
+    if (info.dwFlags & MONITORINFOF_PRIMARY) rects->insert(rects->begin(), info.rcMonitor);
+    else rects->push_back(info.rcMonitor);
+    return TRUE;
+}
+
+// The monitors' rectangles on the virtual desktop, the primary one first.
+std::vector<RECT> monitorRects()
+{
+    std::vector<RECT> rects;
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&rects));
+    return rects;
+}
+}  // namespace
+
+int monitorCount()
+{
+    const size_t n = monitorRects().size();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+bool monitorStandsApart(int monitor)
+{
+    const std::vector<RECT> rects = monitorRects();
+    if (monitor <= 0 || monitor >= static_cast<int>(rects.size())) return false;
+    RECT common;
+    return !IntersectRect(&common, &rects[0], &rects[static_cast<size_t>(monitor)]);
+}
+
+SaverWindow::SaverWindow(Application& app, const std::string& caption, MonitorCover cover) : app_(app)
+{
+    if (!app.openDisplay()) throw Exception("Cannot open the display: the desktop has no size");
+    registerClass();
+    const std::vector<RECT> rects = monitorRects();
+    if (cover.monitor <= 0 || cover.monitor >= static_cast<int>(rects.size()))
+        throw Exception("Cannot find the monitor " + std::to_string(cover.monitor));
+    const RECT r = rects[static_cast<size_t>(cover.monitor)];
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kClassName, widen(caption).c_str(), WS_POPUP, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) throw Exception("Cannot create the window: error " + std::to_string(GetLastError()));
+    native_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    id_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
+    app_.registerWindow(id_, this);
+}
+
+bool SaverWindow::exists()
+{
+    return !foreign_ || IsWindow(handleOf(*this));
+}
+
+bool SaverWindow::whileHeld(const std::function<bool()>& step)
+{
+    return exists() && step();
+}
+
 SaverWindow::~SaverWindow()
 {
     app_.unregisterWindow(id_);
@@ -188,9 +255,18 @@ SaverWindow::~SaverWindow()
 void SaverWindow::makeFullScreen()
 {
     if (foreign_) return;   // the owner decides the size of its window
-    // A top-most popup over the whole primary display.
-    SetWindowPos(handleOf(*this), HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                 SWP_NOACTIVATE);
+    // A top-most popup over the whole of the monitor it stands on (the primary one for the
+    // saver's own window).
+    HWND hwnd = handleOf(*this);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info)) {
+        const RECT& r = info.rcMonitor;
+        SetWindowPos(hwnd, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+    } else {
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_NOACTIVATE);
+    }
 }
 
 void SaverWindow::makeBorderless()
