@@ -60,6 +60,19 @@ extern int32_t interludePending;    // interlude: its first frame
 // to show that skipping changes no pixel.
 extern bool skipInvisibleDraws;
 
+// The parts of a frame that a fill-rate measurement tells apart, in no particular order.
+enum class DrawGroup { earth, clouds, sunGlow, station, fire, flareRing, sky, cloudDome, debrisFire, caption, count };
+const char* drawGroupName(DrawGroup group);
+
+// Called by the sequences as each group starts, between primitives; a group ends where the next
+// one starts or the frame ends. Null (always, outside the recorder's bench) calls nothing. The
+// hook may not change any state the drawing reads.
+extern void (*drawGroupStarts)(DrawGroup group);
+inline void markDrawGroup(DrawGroup group)
+{
+    if (drawGroupStarts) drawGroupStarts(group);
+}
+
 // Written by the timeline (Saver::frame) only.
 extern float sceneClock;               // scene clock units, from 0, only grows
 extern uint32_t lastTick;              // millisecond tick of the previous frame; 0: none yet

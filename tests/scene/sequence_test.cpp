@@ -26,6 +26,7 @@
 #include "feedback.h"
 #include "scene_archive.h"
 
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
@@ -566,6 +567,62 @@ TEST_F(SequenceTest, FireGeometryAndWhatIsSkipped)
     }
     boxProjection(8.0f);
     expectSkippingChangesNothing([] { drawDebrisFire(2.5f); }, "debris fire");
+}
+
+// The marks a frame makes for the recorder's fill measurement: each group once, in drawing
+// order, and a hook that runs occlusion queries between them changes no pixel. (Before the
+// descent, two identical frames can differ by a pixel or two of the station in this fixture, so
+// the orbit is taken from clock 20 on.)
+std::vector<DrawGroup> marksSeen;
+GLuint markQuery = 0;
+PFNGLBEGINQUERYPROC beginQuery = nullptr;
+PFNGLENDQUERYPROC endQuery = nullptr;
+void recordMark(DrawGroup group) { marksSeen.push_back(group); }
+void queryMark(DrawGroup group)
+{
+    if (!marksSeen.empty()) endQuery(GL_SAMPLES_PASSED);
+    marksSeen.push_back(group);
+    beginQuery(GL_SAMPLES_PASSED, markQuery);
+}
+
+TEST_F(SequenceTest, DrawGroupMarksComeInDrawingOrderAndChangeNoPixel)
+{
+    using G = DrawGroup;
+    const std::vector<G> orbit = {G::earth, G::clouds, G::sunGlow, G::station, G::fire, G::flareRing, G::caption};
+    const std::vector<G> still = {G::earth, G::clouds, G::sunGlow, G::flareRing, G::caption};
+    const std::vector<G> interlude = {G::sky, G::cloudDome, G::sunGlow, G::flareRing, G::debrisFire, G::caption};
+    const struct {
+        float clock;
+        const std::vector<G>* marks;
+    } cases[] = {{20.0f, &orbit}, {24.5f, &orbit}, {26.0f, &interlude}, {30.5f, &still}};
+    const auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
+    const auto deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(GLContext::procAddress("glDeleteQueries"));
+    beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
+    endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
+    ASSERT_TRUE(genQueries && deleteQueries && beginQuery && endQuery);
+    genQueries(1, &markQuery);
+    for (const auto& c : cases) {
+        std::vector<uint8_t> shown[2];
+        const auto draw = [&] {
+            resetShow();
+            scenePerspective();
+            if (c.clock >= 25.0f && c.clock < 30.0f) drawGroundInterlude(c.clock - 25.0f, 1.0f);
+            else drawOrbitSequence(c.clock, 1.0f);
+        };
+        for (int hooked = 0; hooked < 2; ++hooked) {
+            draw();   // both measured frames start from the state a frame leaves
+            marksSeen.clear();
+            drawGroupStarts = hooked ? queryMark : recordMark;
+            draw();
+            if (hooked) endQuery(GL_SAMPLES_PASSED);
+            drawGroupStarts = nullptr;
+            shown[hooked] = picture();
+            EXPECT_EQ(marksSeen, *c.marks) << "clock " << c.clock;
+        }
+        EXPECT_TRUE(shown[0] == shown[1]) << "clock " << c.clock << ": the queries changed the picture";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "clock " << c.clock;
+    }
+    deleteQueries(1, &markQuery);
 }
 
 TEST_F(SequenceTest, InterludeFirstFrameSetsTheCameraThenMovesTheTarget)
