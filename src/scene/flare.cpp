@@ -118,7 +118,7 @@ void drawElement(const FlareFrame& f, const Vector3D& sun, int k, int pass)
     if (skipInvisibleDraws && !(e.alpha > 0.0f)) return;   // adds nothing: see the top of the file
     const Colour c = elementColour(k);
     glColor4f(c.r, c.g, c.b, e.alpha);
-    drawSpriteQuad(e.centre, f.axisU, f.axisV, e.halfSize);
+    drawSpriteQuad(e.centre, f.axisU, f.axisV, e.halfSize, &lensLitTexels[e.sprite]);
 }
 
 }  // namespace
