@@ -13,7 +13,7 @@
 //
 // A sprite whose alpha is 0 or below adds nothing, so its quad is not sent: the sprites are
 // large and the renderer may be bound by fill rate. Its texture is still bound, as always. The
-// quads that are sent are cropped to the sprite's lit texels (sprite.h).
+// quads that are sent may be cropped to the sprite's lit texels (sprite.h).
 #include "scene/flare.h"
 
 #include "scene/sprite.h"

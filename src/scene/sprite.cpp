@@ -91,6 +91,7 @@ int deepestLevel(const Vector3D corners[4], uint32_t width, uint32_t height)
 
 }  // namespace
 
+bool cropSpriteQuads = false;
 LitTexels lensLitTexels[5];
 
 void findLitSprites()
@@ -136,7 +137,7 @@ void drawSpriteQuad(const Vector3D& centre, const Vector3D& u, const Vector3D& v
     // Texture (s, t) ↦ centre + (u·(2s − 1) + v·(2t − 1))·h, which gives the four corners above.
     Vector3D corners[4] = {centre - (u + v) * h, centre + (u - v) * h, centre + (u + v) * h, centre - (u - v) * h};
     SpriteCrop crop;
-    if (lit && lit->lit && skipInvisibleDraws) {
+    if (lit && lit->lit && cropSpriteQuads && skipInvisibleDraws) {
         const int level = deepestLevel(corners, lit->width, lit->height);
         if (level >= 0) crop = spriteCrop(*lit, level);
     }

@@ -3,9 +3,12 @@
 // centre − (u + v)·h, centre + (u − v)·h, centre + (u + v)·h, centre − (u − v)·h, in that order.
 //
 // The sprites are black towards their borders, and black adds nothing under any of their blend
-// functions, so a sprite whose lit texels are known is sent cropped to them: the same plane, its
-// texture coordinates following the crop, so every fragment that is still drawn samples exactly
-// as before. The crop keeps a margin wide enough that the linear filter of every mipmap level the
+// functions, so a sprite whose lit texels are known can be sent cropped to them: the same plane,
+// its texture coordinates following the crop, so every fragment still drawn samples the same
+// texels. Not the same to the last bit, though: the cropped quad's interpolants are set up from
+// other corners, and the software renderer rounds them differently, so a few pixels differ by a
+// level or two (the big halo over a whole frame: about 0.6 % of the pixels). Hence it is off
+// unless cropSpriteQuads is set. The crop keeps a margin wide enough that the linear filter of every mipmap level the
 // quad can sample finds only black beyond it; a quad seen so small or so edge-on that deep levels
 // would be sampled is sent whole.
 #pragma once
@@ -35,8 +38,12 @@ struct SpriteCrop {
 };
 SpriteCrop spriteCrop(const LitTexels& lit, int level);
 
-// Sends the quad, cropped to `lit` when it is given, cropping is on (skipInvisibleDraws) and the
-// quad is not sampled too coarsely (read from the current matrices and viewport).
+// Off: the picture would not stay the same to the pixel (see above).
+extern bool cropSpriteQuads;
+
+// Sends the quad, cropped to `lit` when it is given, cropping is on (cropSpriteQuads and
+// skipInvisibleDraws) and the quad is not sampled too coarsely (read from the current matrices
+// and viewport).
 void drawSpriteQuad(const Vector3D& centre, const Vector3D& u, const Vector3D& v, float h,
                     const LitTexels* lit = nullptr);
 

@@ -673,9 +673,15 @@ private:
     } saved_[kLensTextures];
 };
 
-TEST_F(SequenceTest, SpriteQuadsAreCroppedToTheirLitTexelsAndChangeNoPixel)
+// Cropping is off in the show (it is not exact to the last bit); when on, the quads are cropped
+// and no lit texel is lost: in this small window the pictures are even the same.
+TEST_F(SequenceTest, SpriteQuadsCroppedToTheirLitTexelsLoseNoLitTexel)
 {
     BorderedSprites sprites;
+    struct CroppingOn {
+        CroppingOn() { cropSpriteQuads = true; }
+        ~CroppingOn() { cropSpriteQuads = false; }
+    } on;
     for (int i = 0; i < kLensTextures; ++i) ASSERT_TRUE(lensLitTexels[i].lit) << "sprite " << i;
 
     // The glow far ahead, unclipped: the halo's quad (the largest) is cropped, its texture
