@@ -92,11 +92,10 @@ int deepestLevel(const Vector3D corners[4], uint32_t width, uint32_t height)
 }  // namespace
 
 bool cropSpriteQuads = false;
-LitTexels lensLitTexels[5];
+LitTexels lensLitTexels[kLensTextures];
 
 void findLitSprites()
 {
-    static_assert(kLensTextures == 5, "one box per lens sprite");
     for (int i = 0; i < kLensTextures; ++i) lensLitTexels[i] = lensTextures[i] ? litTexels(*lensTextures[i]) : LitTexels();
 }
 

@@ -13,6 +13,8 @@
 // would be sampled is sent whole.
 #pragma once
 
+#include "scene/state.h"
+
 #include "kit/vector3d.h"
 
 #include <GL/gl.h>
@@ -49,5 +51,5 @@ void drawSpriteQuad(const Vector3D& centre, const Vector3D& u, const Vector3D& v
 
 // The lit texels of each lens sprite (lensTextures' order), found by findLitSprites from the
 // textures' pixels; Saver::load calls it once the textures are made.
-extern LitTexels lensLitTexels[5];
+extern LitTexels lensLitTexels[kLensTextures];
 void findLitSprites();
