@@ -108,7 +108,7 @@ void drawReentryFire(float t)
                 glColor4f(1.0f, 0.6f, 0.3f, fire);
                 float size = fh + 0.1f - breakUp + swell;
                 if (!(size >= 0.5f)) size = 0.5f;
-                drawSpriteQuad(Vector3D(), axisU, axisV, size);   // about the element's origin
+                drawSpriteQuad(Vector3D(), axisU, axisV, size, &lensLitTexels[0]);   // about the element's origin
                 glPopMatrix();
             }
         }
@@ -152,7 +152,7 @@ void drawDebrisFire(float t)
             glColor4f(1.0f, 0.6f, 0.3f, 1.0f);
             float size = 0.1f * std::sin(fg) + 0.2f * std::sin(fg + fh) + 0.3f;
             if (!(size >= 0.1f)) size = 0.1f;
-            drawSpriteQuad(Vector3D(), axisU, axisV, size);   // about the element's origin
+            drawSpriteQuad(Vector3D(), axisU, axisV, size, &lensLitTexels[0]);   // about the element's origin
             glPopMatrix();
         }
     }

@@ -12,7 +12,8 @@
 // behind: the last sprite bound on unit 0 with 2D texturing on, the last element's colour.
 //
 // A sprite whose alpha is 0 or below adds nothing, so its quad is not sent: the sprites are
-// large and the renderer may be bound by fill rate. Its texture is still bound, as always.
+// large and the renderer may be bound by fill rate. Its texture is still bound, as always. The
+// quads that are sent may be cropped to the sprite's lit texels (sprite.h).
 #include "scene/flare.h"
 
 #include "scene/sprite.h"
@@ -118,7 +119,7 @@ void drawElement(const FlareFrame& f, const Vector3D& sun, int k, int pass)
     if (skipInvisibleDraws && !(e.alpha > 0.0f)) return;   // adds nothing: see the top of the file
     const Colour c = elementColour(k);
     glColor4f(c.r, c.g, c.b, e.alpha);
-    drawSpriteQuad(e.centre, f.axisU, f.axisV, e.halfSize);
+    drawSpriteQuad(e.centre, f.axisU, f.axisV, e.halfSize, &lensLitTexels[e.sprite]);
 }
 
 }  // namespace

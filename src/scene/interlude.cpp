@@ -131,14 +131,17 @@ void drawGroundInterlude(float sceneTime, float)
     activeTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_TEXTURE_2D);
 
+    markDrawGroup(DrawGroup::sky);
     drawSky(b);
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     cloudDomeTextures(t);
+    markDrawGroup(DrawGroup::cloudDome);
     drawCloudDome();
 
     resetTextureUnits();
     const FlareFrame flare = interludeFlareFrame(cameraEye, cameraTarget, sunPosition, axisU, axisV);
+    markDrawGroup(DrawGroup::sunGlow);
     drawSunGlow(flare, sunPosition);
 
     // Seen from the next frame on: the camera runs one frame behind the fragments.
@@ -146,10 +149,13 @@ void drawGroundInterlude(float sceneTime, float)
     cameraTarget.y = 4.0f - 2.0f * t;
 
     resetTextureUnits();
+    markDrawGroup(DrawGroup::flareRing);
     drawFlareRing(flare, sunPosition);
 
     stationPosition = cameraTarget;
+    markDrawGroup(DrawGroup::debrisFire);
     drawDebrisFire(t);
 
+    markDrawGroup(DrawGroup::caption);
     drawCaption("fiji islands, pacific ocean", t * 20.0f, false);
 }

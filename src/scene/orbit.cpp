@@ -52,6 +52,7 @@ void setUpFinalShot()
 
 void drawStationAndFire(float t)
 {
+    markDrawGroup(DrawGroup::station);
     activeTextureARB(GL_TEXTURE0_ARB);
     hullTexture->bind();
     activeTextureARB(GL_TEXTURE1_ARB);
@@ -76,6 +77,7 @@ void drawStationAndFire(float t)
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    markDrawGroup(DrawGroup::fire);
     drawReentryFire(t);
 }
 
@@ -112,10 +114,13 @@ void drawOrbitSequence(float sceneTime, float frameStep)
     axisU = cameraEye.cross(Vector3D(0.0f, 1.0f, 0.0f)).normalize();
     axisV = cameraEye.cross(axisU).normalize();
 
+    markDrawGroup(DrawGroup::earth);
     drawEarthAndAtmosphere(axisU, axisV);
+    markDrawGroup(DrawGroup::clouds);
     drawCloudLayers(t);   // leaves everything after it 0.12 higher
 
     const FlareFrame flare = orbitFlareFrame(cameraEye, cameraTarget, sunPosition, axisU, axisV);
+    markDrawGroup(DrawGroup::sunGlow);
     drawSunGlow(flare, sunPosition);
 
     glDisable(GL_CULL_FACE);
@@ -131,8 +136,10 @@ void drawOrbitSequence(float sceneTime, float frameStep)
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
+    markDrawGroup(DrawGroup::flareRing);
     drawFlareRing(flare, sunPosition);
 
+    markDrawGroup(DrawGroup::caption);
     if (t < 18.0f) drawCaption("russian spacestation orvik, 23 mars 2001", (t - 5.0f) * 20.0f, false);
     else if (t < 25.0f) drawCaption("orvik enters the atmosphere", (t - 18.0f) * 20.0f, false);
     else drawCaption(kAdvertisingLine, (t - 31.0f) * 20.0f, true);

@@ -2,6 +2,7 @@
 // is in timeline.cpp, the shared scene state in state.cpp.
 #include "host/contract.h"
 
+#include "scene/sprite.h"
 #include "scene/state.h"
 
 #include "assets/datfile.h"
@@ -235,6 +236,7 @@ void Saver::load()
         if (image.normalMap) texture->makeNormalMap();
     }
 
+    findLitSprites();
     configureBumpCombiners();
 
     glEnable(GL_CULL_FACE);

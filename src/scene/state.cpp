@@ -30,6 +30,25 @@ int32_t descentPending = 1;
 int32_t finalShotPending = 1;
 int32_t interludePending = 1;
 bool skipInvisibleDraws = true;
+void (*drawGroupStarts)(DrawGroup) = nullptr;
+
+const char* drawGroupName(DrawGroup group)
+{
+    switch (group) {
+    case DrawGroup::earth: return "earth";
+    case DrawGroup::clouds: return "clouds";
+    case DrawGroup::sunGlow: return "sun glow";
+    case DrawGroup::station: return "station";
+    case DrawGroup::fire: return "fire";
+    case DrawGroup::flareRing: return "flare ring";
+    case DrawGroup::sky: return "sky";
+    case DrawGroup::cloudDome: return "cloud dome";
+    case DrawGroup::debrisFire: return "debris fire";
+    case DrawGroup::caption: return "caption";
+    case DrawGroup::count: break;
+    }
+    return "?";
+}
 
 float sceneClock = 0.0f;
 uint32_t lastTick = 0;

@@ -56,9 +56,22 @@ extern int32_t finalShotPending;    // orbit: the first frame past clock 25 (in 
 extern int32_t interludePending;    // interlude: its first frame
 
 // The fire, the flare and the captions do not send quads that would add nothing (alpha 0 or below
-// at every corner): the renderer may be bound by fill rate. False sends them anyway; tests use it
-// to show that skipping changes no pixel.
+// at every corner): the renderer may be bound by fill rate. False sends them all (and sprite quads
+// whole, see sprite.h); tests use it to show that skipping changes no pixel.
 extern bool skipInvisibleDraws;
+
+// The parts of a frame that a fill-rate measurement tells apart, in no particular order.
+enum class DrawGroup { earth, clouds, sunGlow, station, fire, flareRing, sky, cloudDome, debrisFire, caption, count };
+const char* drawGroupName(DrawGroup group);
+
+// Called by the sequences as each group starts, between primitives; a group ends where the next
+// one starts or the frame ends. Null (always, outside the recorder's bench) calls nothing. The
+// hook may not change any state the drawing reads.
+extern void (*drawGroupStarts)(DrawGroup group);
+inline void markDrawGroup(DrawGroup group)
+{
+    if (drawGroupStarts) drawGroupStarts(group);
+}
 
 // Written by the timeline (Saver::frame) only.
 extern float sceneClock;               // scene clock units, from 0, only grows

@@ -9,11 +9,13 @@
 #include "scene/fire.h"
 #include "scene/flare.h"
 #include "scene/sequences.h"
+#include "scene/sprite.h"
 #include "scene/state.h"
 #include "scene/station.h"
 #include "station_mesh.h"
 
 #include "assets/datfile.h"
+#include "assets/texture.h"
 #include "assets/stream.h"
 #include "glview/combiners.h"
 #include "glview/glv.h"
@@ -26,6 +28,7 @@
 #include "feedback.h"
 #include "scene_archive.h"
 
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
@@ -566,6 +569,203 @@ TEST_F(SequenceTest, FireGeometryAndWhatIsSkipped)
     }
     boxProjection(8.0f);
     expectSkippingChangesNothing([] { drawDebrisFire(2.5f); }, "debris fire");
+}
+
+// The marks a frame makes for the recorder's fill measurement: each group once, in drawing
+// order, and a hook that runs occlusion queries between them changes no pixel. (Before the
+// descent, two identical frames can differ by a pixel or two of the station in this fixture, so
+// the orbit is taken from clock 20 on.)
+std::vector<DrawGroup> marksSeen;
+GLuint markQuery = 0;
+PFNGLBEGINQUERYPROC beginQuery = nullptr;
+PFNGLENDQUERYPROC endQuery = nullptr;
+void recordMark(DrawGroup group) { marksSeen.push_back(group); }
+void queryMark(DrawGroup group)
+{
+    if (!marksSeen.empty()) endQuery(GL_SAMPLES_PASSED);
+    marksSeen.push_back(group);
+    beginQuery(GL_SAMPLES_PASSED, markQuery);
+}
+
+TEST_F(SequenceTest, DrawGroupMarksComeInDrawingOrderAndChangeNoPixel)
+{
+    using G = DrawGroup;
+    const std::vector<G> orbit = {G::earth, G::clouds, G::sunGlow, G::station, G::fire, G::flareRing, G::caption};
+    const std::vector<G> still = {G::earth, G::clouds, G::sunGlow, G::flareRing, G::caption};
+    const std::vector<G> interlude = {G::sky, G::cloudDome, G::sunGlow, G::flareRing, G::debrisFire, G::caption};
+    const struct {
+        float clock;
+        const std::vector<G>* marks;
+    } cases[] = {{20.0f, &orbit}, {24.5f, &orbit}, {26.0f, &interlude}, {30.5f, &still}};
+    const auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
+    const auto deleteQueries = reinterpret_cast<PFNGLDELETEQUERIESPROC>(GLContext::procAddress("glDeleteQueries"));
+    beginQuery = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
+    endQuery = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
+    ASSERT_TRUE(genQueries && deleteQueries && beginQuery && endQuery);
+    genQueries(1, &markQuery);
+    for (const auto& c : cases) {
+        std::vector<uint8_t> shown[2];
+        const auto draw = [&] {
+            resetShow();
+            scenePerspective();
+            if (c.clock >= 25.0f && c.clock < 30.0f) drawGroundInterlude(c.clock - 25.0f, 1.0f);
+            else drawOrbitSequence(c.clock, 1.0f);
+        };
+        for (int hooked = 0; hooked < 2; ++hooked) {
+            draw();   // both measured frames start from the state a frame leaves
+            marksSeen.clear();
+            drawGroupStarts = hooked ? queryMark : recordMark;
+            draw();
+            if (hooked) endQuery(GL_SAMPLES_PASSED);
+            drawGroupStarts = nullptr;
+            shown[hooked] = picture();
+            EXPECT_EQ(marksSeen, *c.marks) << "clock " << c.clock;
+        }
+        EXPECT_TRUE(shown[0] == shown[1]) << "clock " << c.clock << ": the queries changed the picture";
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "clock " << c.clock;
+    }
+    deleteQueries(1, &markQuery);
+}
+
+// Lens sprites black but for a soft disc off their centre, as the real ones are black towards
+// their borders; each sprite's disc sits elsewhere, so the crops differ. Put back afterwards.
+class BorderedSprites {
+public:
+    BorderedSprites()
+    {
+        constexpr int n = 128;
+        for (int i = 0; i < kLensTextures; ++i) {
+            Texture& t = *lensTextures[i];
+            saved_[i] = {t.pixels, t.width, t.height};
+            t.width = t.height = n;
+            t.pixels.assign(n * n * 4, 0);
+            const float cx = 58.0f + 3.0f * i, cy = 70.0f - 2.0f * i, radius = 16.0f + i;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                    if (d >= radius) continue;
+                    const auto v = static_cast<uint8_t>(255.0f * (1.0f - d / radius));
+                    uint8_t* p = &t.pixels[(y * n + x) * 4];
+                    p[0] = p[3] = v;   // alpha from red
+                    p[1] = static_cast<uint8_t>(v / 2);
+                    p[2] = static_cast<uint8_t>(v / 3);
+                }
+            t.update();
+        }
+        findLitSprites();
+    }
+    ~BorderedSprites()
+    {
+        for (int i = 0; i < kLensTextures; ++i) {
+            Texture& t = *lensTextures[i];
+            t.pixels = saved_[i].pixels;
+            t.width = saved_[i].width;
+            t.height = saved_[i].height;
+            t.update();
+        }
+        findLitSprites();
+    }
+
+private:
+    struct Saved {
+        std::vector<uint8_t> pixels;
+        uint32_t width, height;
+    } saved_[kLensTextures];
+};
+
+// Cropping is off in the show (it is not exact to the last bit); when on, the quads are cropped
+// and no lit texel is lost: in this small window the pictures are even the same.
+TEST_F(SequenceTest, SpriteQuadsCroppedToTheirLitTexelsLoseNoLitTexel)
+{
+    BorderedSprites sprites;
+    struct CroppingOn {
+        CroppingOn() { cropSpriteQuads = true; }
+        ~CroppingOn() { cropSpriteQuads = false; }
+    } on;
+    for (int i = 0; i < kLensTextures; ++i) ASSERT_TRUE(lensLitTexels[i].lit) << "sprite " << i;
+
+    // The glow far ahead, unclipped: the halo's quad (the largest) is cropped, its texture
+    // coordinates inside the sprite; sent whole, it spans the sprite.
+    const Vector3D eye(0, 0, -10), target(0, 0, 0), sun(0, 0, 60);
+    const FlareFrame ahead = interludeFlareFrame(eye, target, sun, Vector3D(1, 0, 0), Vector3D(0, -1, 0));
+    scenePerspective();
+    glLoadIdentity();
+    gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 1, 0);
+    const auto halo = [&] {
+        FeedbackPolygon largest;
+        float largestArea = 0.0f;
+        for (const FeedbackPolygon& p : capturePolygons([&] { drawSunGlow(ahead, sun); })) {
+            float area = 0.0f;
+            for (size_t i = 0; i < p.size(); ++i) {
+                const FeedbackVertex &a = p[i], &b = p[(i + 1) % p.size()];
+                area += a.x * b.y - b.x * a.y;
+            }
+            if (std::fabs(area) > largestArea) largestArea = std::fabs(area), largest = p;
+        }
+        return largest;
+    };
+    const FeedbackPolygon cropped = halo();
+    ASSERT_EQ(cropped.size(), 3u);   // half of the quad
+    for (const FeedbackVertex& v : cropped) {
+        EXPECT_GT(v.s, 0.0f);
+        EXPECT_LT(v.s, 1.0f);
+        EXPECT_GT(v.t, 0.0f);
+        EXPECT_LT(v.t, 1.0f);
+    }
+    skipInvisibleDraws = false;
+    const FeedbackPolygon whole = halo();
+    skipInvisibleDraws = true;
+    ASSERT_EQ(whole.size(), 3u);
+    for (const FeedbackVertex& v : whole) {
+        EXPECT_TRUE(v.s == 0.0f || v.s == 1.0f) << v.s;
+        EXPECT_TRUE(v.t == 0.0f || v.t == 1.0f) << v.t;
+    }
+    expectSkippingChangesNothing([&] { drawSunGlow(ahead, sun); }, "glow far ahead");
+
+    // Whole frames of every phase with sprites, cropped and not: the same pixels. In the orbit the
+    // station's pixels are not the same from frame to frame in this fixture (see the marks' test),
+    // so there the flare and the fire are drawn on their own, after the frame that sets them up.
+    for (float clock : {26.0f, 27.5f, 29.5f, 30.5f, 40.0f}) {
+        std::vector<uint8_t> shown[2];
+        for (int crop = 0; crop < 2; ++crop) {
+            for (int i = 0; i < 2; ++i) {   // the measured frame starts from the state a frame leaves
+                resetShow();
+                skipInvisibleDraws = crop == 1;
+                scenePerspective();
+                if (clock >= 25.0f && clock < 30.0f) drawGroundInterlude(clock - 25.0f, 1.0f);
+                else drawOrbitSequence(clock, 1.0f);
+            }
+            shown[crop] = picture();
+        }
+        skipInvisibleDraws = true;
+        EXPECT_TRUE(shown[0] == shown[1]) << "clock " << clock << ": cropping the sprites changed the picture";
+    }
+    for (float clock : {19.0f, 20.0f, 22.0f, 24.5f}) {
+        resetShow();
+        drawOrbitSequence(clock, 1.0f);
+        glLoadIdentity();
+        gluLookAt(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x, cameraTarget.y, cameraTarget.z, cameraUp.x,
+                  cameraUp.y, cameraUp.z);
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        activeTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        activeTextureARB(GL_TEXTURE0_ARB);
+        expectSkippingChangesNothing([clock] { drawReentryFire(clock); }, "re-entry fire in the frame's view");
+    }
+    for (float clock : {12.5f, 14.0f, 16.0f}) {
+        resetShow();
+        drawOrbitSequence(clock, 1.0f);
+        const FlareFrame f = orbitFlareFrame(cameraEye, cameraTarget, sunPosition, axisU, axisV);
+        const Vector3D sun = sunPosition;
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        activeTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        activeTextureARB(GL_TEXTURE0_ARB);
+        expectSkippingChangesNothing([&] { drawSunGlow(f, sun); drawFlareRing(f, sun); },
+                                     clock == 14.0f ? "flare at 14" : "flare before the descent");
+    }
 }
 
 TEST_F(SequenceTest, InterludeFirstFrameSetsTheCameraThenMovesTheTarget)

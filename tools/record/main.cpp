@@ -121,12 +121,17 @@ std::string frameName(const std::string& dir, uint64_t index)
     return dir + name;
 }
 
+// The scene's draw groups and one more for what a frame draws before its first group starts.
+constexpr int kGroupSlots = static_cast<int>(DrawGroup::count) + 1;
+constexpr int kBeforeGroups = kGroupSlots - 1;
+
 // Frame times and fragment counts of one phase of the show.
 struct Phase {
     const char* name;
     double from, to;   // scene clock units; the intro has its own row
     std::vector<double> ms;
     std::vector<double> fragments;
+    double groupFragments[kGroupSlots] = {};   // summed over the phase's frames
 };
 
 double percentile(std::vector<double> v, double p)
@@ -166,6 +171,76 @@ private:
     PFNGLGETQUERYOBJECTUIVPROC result_ = nullptr;
     GLuint query_ = 0;
 };
+
+// GL_SAMPLES_PASSED per draw group of a scene frame. Queries of one target cannot nest, so one
+// query runs from each group's start (the scene's mark) to the next, the first from the frame's
+// start. The query objects are made once; a frame with more marks than that counts the rest with
+// the last group that has its own query.
+class GroupCounter {
+public:
+    // Needs the view's context current.
+    void init()
+    {
+        gen_ = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
+        begin_ = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
+        end_ = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
+        result_ = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(GLContext::procAddress("glGetQueryObjectuiv"));
+        if (gen_ && begin_ && end_ && result_) {
+            gen_(kMaxMarks, queries_);
+            ready_ = true;
+        }
+    }
+    bool available() const { return ready_; }
+    void beginFrame()
+    {
+        if (!ready_) return;
+        marks_ = 0;
+        running_ = this;
+        start(kBeforeGroups);
+        drawGroupStarts = &GroupCounter::groupStarts;
+    }
+    // Ends the last group; adds each group's fragments to `sums`, and returns the frame's total.
+    double endFrame(double (&sums)[kGroupSlots])
+    {
+        if (!ready_) return 0;
+        drawGroupStarts = nullptr;
+        running_ = nullptr;
+        end_(GL_SAMPLES_PASSED);
+        double total = 0;
+        for (int i = 0; i < marks_; ++i) {
+            GLuint n = 0;
+            result_(queries_[i], GL_QUERY_RESULT, &n);
+            sums[groups_[i]] += n;
+            total += n;
+        }
+        return total;
+    }
+
+private:
+    static constexpr int kMaxMarks = 32;   // a frame has about ten
+    static void groupStarts(DrawGroup group)
+    {
+        GroupCounter& c = *running_;
+        if (c.marks_ == kMaxMarks) return;
+        c.end_(GL_SAMPLES_PASSED);
+        c.start(static_cast<int>(group));
+    }
+    void start(int group)
+    {
+        groups_[marks_] = group;
+        begin_(GL_SAMPLES_PASSED, queries_[marks_++]);
+    }
+    static GroupCounter* running_;
+    PFNGLGENQUERIESPROC gen_ = nullptr;
+    PFNGLBEGINQUERYPROC begin_ = nullptr;
+    PFNGLENDQUERYPROC end_ = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result_ = nullptr;
+    bool ready_ = false;
+    GLuint queries_[kMaxMarks] = {};
+    int groups_[kMaxMarks] = {};
+    int marks_ = 0;
+};
+GroupCounter* GroupCounter::running_ = nullptr;
 
 double msSince(uint64_t startNs)
 {
@@ -279,7 +354,10 @@ private:
         window_->show();
         view_ = std::make_unique<GLV>(window_.get(), 1);
         view_renderer_ = view_->renderer;
-        if (bench()) counter_.init();
+        if (bench()) {
+            counter_.init();
+            groupCounter_.init();
+        }
 
         std::string wav = o_.sound;
         if (wav.empty() && !o_.mp4.empty()) wav = soundPart_ = o_.mp4 + ".sound-part.wav";
@@ -368,18 +446,20 @@ private:
         const double until = o_.mode == Mode::stills ? o_.stills.back().at : o_.mode == Mode::run ? o_.to : kBenchUntil;
         size_t nextStill = 0;
         for (;;) {
-            if (bench()) counter_.begin();
+            if (bench()) groupCounter_.beginFrame();
             const uint64_t t0 = monotonicNanoseconds();
             saver_->frame();
             const double t = sceneClock;
             if (bench()) {
                 glFinish();
                 const double ms = msSince(t0);
-                const double fragments = counter_.end();
+                double groups[kGroupSlots] = {};
+                const double fragments = groupCounter_.endFrame(groups);
                 for (Phase& p : phases_)
                     if (t >= p.from && t < p.to) {
                         p.ms.push_back(ms);
                         p.fragments.push_back(fragments);
+                        for (int g = 0; g < kGroupSlots; ++g) p.groupFragments[g] += groups[g];
                     }
             }
             // Two stills may fall on one frame: both get its picture.
@@ -464,6 +544,20 @@ private:
         };
         row(intro_);
         for (const Phase& p : phases_) row(p);
+        if (groupCounter_.available()) {
+            // Full screens of fragments per frame: the fill each group costs, whatever the size.
+            std::printf("fragments per draw group, full screens per frame (mean):\n");
+            const double screen = static_cast<double>(o_.width) * o_.height;
+            for (const Phase& p : phases_) {
+                if (p.ms.empty()) continue;
+                for (int g = 0; g < kGroupSlots; ++g) {
+                    if (p.groupFragments[g] == 0) continue;
+                    const char* name = g == kBeforeGroups ? "before the groups" : drawGroupName(static_cast<DrawGroup>(g));
+                    std::printf("  %-24s %-18s %6.3f\n", p.name, name,
+                                p.groupFragments[g] / static_cast<double>(p.ms.size()) / screen);
+                }
+            }
+        }
         std::printf("peak memory: %.1f MiB\n", static_cast<double>(peakMemoryBytes()) / (1024.0 * 1024.0));
         std::printf("size %dx%d, %d fps, %s\n", o_.width, o_.height, o_.fps, view_renderer_.c_str());
     }
@@ -486,7 +580,8 @@ private:
     std::unique_ptr<GLV> view_;
     std::unique_ptr<DSound> sound_;        // the host's part: the Saver only borrows it
     std::unique_ptr<Saver> saver_;
-    FragmentCounter counter_;
+    FragmentCounter counter_;              // the intro's frames
+    GroupCounter groupCounter_;            // the scene's frames, group by group
     Picture frame_;                        // the last frame read back
     std::vector<uint8_t> bgra_;            // what glReadPixels gives
     std::vector<Picture> thumbnails_;      // the sheet's, in clock order
@@ -494,7 +589,8 @@ private:
     double startupMs_ = 0, loadMs_ = 0;
     std::string view_renderer_;
     Phase intro_{"intro", 0, 0, {}, {}};
-    Phase phases_[4] = {{"orbit 0-16", 0, 16, {}, {}},
+    Phase phases_[5] = {{"orbit 0-16", 0, 16, {}, {}},
+                        {"orbit, sun turning 12-16", 12, 16, {}, {}},
                         {"descent and fire 16-25", 16, 25, {}, {}},
                         {"interlude 25-30", 25, 30, {}, {}},
                         {"final still 30+", 30, 1e9, {}, {}}};
