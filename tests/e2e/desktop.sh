@@ -8,29 +8,6 @@ xwindow=$2
 build=${3:-}   # the build folder, for the installed layout; that case is left out without it
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 
-# A magenta window of 320 x 240 standing in for xscreensaver's; its id in HOST.
-make_host() {
-    rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-    mkfifo "$CASE_DIR/control"
-    exec 3<>"$CASE_DIR/control"
-    "$xwindow" make 320 240 255 0 255 <&3 >"$CASE_DIR/id" &
-    KEEPER=$!
-    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
-    HOST=$(cat "$CASE_DIR/id")
-    [ -n "$HOST" ] || fail "no host window"
-}
-drop_host() { echo destroy >&3; wait "$KEEPER"; }
-
-# Waits up to $1 seconds until the show has painted over all of the host window.
-wait_drawn() {
-    local i
-    for ((i = 0; i < $1 * 4; i++)); do
-        [ "$("$xwindow" differ "$HOST" 0 0 320 240 255 0 255)" -eq 76800 ] && return 0
-        sleep 0.25
-    done
-    return 1
-}
-
 # Whether the show's picture changes within $1 seconds (the intro animates).
 moving() {
     local first; first=$("$xwindow" pixel "$HOST" 160 120; "$xwindow" pixel "$HOST" 100 80)
@@ -46,7 +23,7 @@ screen=$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x"
 
 echo "case: --root draws the show into \$XSCREENSAVER_WINDOW, ignores input, ends on SIGTERM with 0"
 fresh_env
-make_host
+make_host 320 240 255 0 255
 XSCREENSAVER_WINDOW=$HOST LUMENHALL_STATUS_LOG="$CASE_DIR/log" "$bin" --root 2>"$CASE_DIR/stderr" &
 PID=$!
 wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"
@@ -65,7 +42,7 @@ drop_host
 
 echo "case: --window-id takes a hexadecimal id and runs beside another instance"
 fresh_env
-make_host
+make_host 320 240 255 0 255
 "$bin" --window-id "$(printf '0x%x' "$HOST")" 2>"$CASE_DIR/stderr" &
 PID=$!
 wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"
@@ -129,7 +106,7 @@ if [ -n "$build" ]; then
         [ -f "$CASE_DIR/prefix/lib/caldrise/Caldrise/$f" ] || fail "no $f in the installed data folder"
     done
     [ -f "$CASE_DIR/prefix/share/xscreensaver/config/caldrise.xml" ] || fail "no xscreensaver config"
-    make_host
+    make_host 320 240 255 0 255
     (cd / && PATH="$CASE_DIR/prefix/bin:$PATH" XSCREENSAVER_WINDOW=$HOST exec caldrise --root) 2>"$CASE_DIR/stderr" &
     PID=$!
     wait_drawn 60 || fail "the installed program did not draw: $(cat "$CASE_DIR/stderr")"

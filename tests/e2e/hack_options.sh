@@ -29,29 +29,6 @@ for args in "--bogus" "--root --bogus" "-q" "--window-id" "--fps --delay soon" "
 done
 [ -z "$(find_window Lumenhall)" ] || fail "a window appeared for a bad option"
 
-# A window of the test's own, 320 x 240, for the hack to draw into; its id in HOST.
-make_host() {
-    rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-    mkfifo "$CASE_DIR/control"
-    exec 3<>"$CASE_DIR/control"
-    "$xwindow" make 320 240 255 0 255 <&3 >"$CASE_DIR/id" &
-    KEEPER=$!
-    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
-    HOST=$(cat "$CASE_DIR/id")
-    [ -n "$HOST" ] || fail "no host window"
-}
-drop_host() { echo destroy >&3; wait "$KEEPER"; }
-
-# Waits up to $1 seconds until the show has painted over all of the (magenta) host window.
-wait_drawn() {
-    local i
-    for ((i = 0; i < $1 * 4; i++)); do
-        [ "$("$xwindow" differ "$HOST" 0 0 320 240 255 0 255)" -eq 76800 ] && return 0
-        sleep 0.25
-    done
-    return 1
-}
-
 # Pixels of the window's bottom-left 80 x 40 that are not black: the frame rate's text.
 corner_lit() { "$xwindow" differ "$HOST" 0 200 80 40 0 0 0; }
 
@@ -67,7 +44,7 @@ wait_corner() {
 
 echo "case: options before the role; --fps draws the frame rate in the bottom-left corner"
 fresh_env
-make_host
+make_host 320 240 255 0 255
 "$bin" --fps --delay 1000 --window-id "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
 wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"
@@ -79,7 +56,7 @@ drop_host
 
 echo "case: without --fps (or with --no-fps after it) the corner stays dark"
 fresh_env
-make_host
+make_host 320 240 255 0 255
 "$bin" --window-id "$HOST" --fps --no-fps 2>"$CASE_DIR/stderr" &
 PID=$!
 wait_drawn 60 || fail "the show did not paint the window: $(cat "$CASE_DIR/stderr")"

@@ -8,19 +8,6 @@ bin=$1
 xwindow=$2
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 
-# A window of 320 x 240 standing in for xscreensaver's; its id in HOST.
-make_host() {
-    rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-    mkfifo "$CASE_DIR/control"
-    exec 3<>"$CASE_DIR/control"
-    "$xwindow" make 320 240 255 0 255 <&3 >"$CASE_DIR/id" &
-    KEEPER=$!
-    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
-    HOST=$(cat "$CASE_DIR/id")
-    [ -n "$HOST" ] || fail "no host window"
-}
-destroy_host() { echo destroy >&3; wait "$KEEPER"; }
-
 # Starts the hack on HOST in role $1 (--root or --window-id); its pid in PID.
 start_hack() {
     if [ "$1" = --root ]; then
@@ -76,14 +63,14 @@ for c in "${cases[@]}"; do
     read -r role phase order <<<"$c"
     echo "case: $c"
     fresh_env
-    make_host
+    make_host 320 240 255 0 255
     start_hack "$role"
     wait_phase "$phase" || fail "$c: the hack did not get to its $phase: $(cat "$CASE_DIR/stderr")"
     case $order in
-    term,destroy) kill -TERM "$PID"; destroy_host ;;
-    destroy,term) destroy_host; kill -TERM "$PID" 2>/dev/null ;;
+    term,destroy) kill -TERM "$PID"; drop_host ;;
+    destroy,term) drop_host; kill -TERM "$PID" 2>/dev/null ;;
     both) echo destroy >&3 & kill -TERM "$PID"; wait "$!"; wait "$KEEPER" ;;
-    destroy) destroy_host ;;
+    destroy) drop_host ;;
     esac
     check_end "$c"
 done
@@ -91,8 +78,8 @@ done
 echo "case: a window already gone when the hack starts"
 for role in --root --window-id; do
     fresh_env
-    make_host
-    destroy_host
+    make_host 320 240 255 0 255
+    drop_host
     start_hack "$role"
     check_end "$role on a destroyed window"
 done

@@ -48,3 +48,31 @@ alive_after() {   # pid, seconds
     sleep "$2"
     kill -0 "$1" 2>/dev/null
 }
+
+# A window of the test's own for the program to draw into (the scripts name the xwindow tool in
+# $xwindow): width height r g b. Its id goes to HOST; it stays until drop_host.
+make_host() {
+    HOST_SIZE="$1 $2" HOST_COLOUR="$3 $4 $5"
+    rm -f "$CASE_DIR/control" "$CASE_DIR/id"
+    mkfifo "$CASE_DIR/control"
+    exec 3<>"$CASE_DIR/control"
+    "$xwindow" make "$@" <&3 >"$CASE_DIR/id" &
+    KEEPER=$!
+    local i
+    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
+    HOST=$(cat "$CASE_DIR/id")
+    [ -n "$HOST" ] || fail "no host window"
+}
+drop_host() { echo destroy >&3; wait "$KEEPER"; }
+
+# Waits up to $1 seconds until the program has painted over all of the host window.
+wait_drawn() {
+    local w h i
+    read -r w h <<<"$HOST_SIZE"
+    for ((i = 0; i < $1 * 4; i++)); do
+        # shellcheck disable=SC2086
+        [ "$("$xwindow" differ "$HOST" 0 0 "$w" "$h" $HOST_COLOUR)" -eq $((w * h)) ] && return 0
+        sleep 0.25
+    done
+    return 1
+}

@@ -7,20 +7,9 @@ bin=$1
 xwindow=$2
 [ -n "${DISPLAY:-}" ] || fail "no DISPLAY"
 
-# A white host window, 200 x 120; its id in HOST, its keeper's stdin on descriptor 3.
-make_host() {
-    mkfifo "$CASE_DIR/control"
-    exec 3<>"$CASE_DIR/control"
-    "$xwindow" make 200 120 255 255 255 <&3 >"$CASE_DIR/id" &
-    KEEPER=$!
-    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
-    HOST=$(cat "$CASE_DIR/id")
-    [ -n "$HOST" ] || fail "no host window"
-}
-
 echo "case: the banner is drawn at (5, 20) and the instance ends with its window"
 fresh_env
-make_host
+make_host 200 120 255 255 255
 "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
 inside=0
@@ -59,7 +48,7 @@ echo "case: a window destroyed in the middle of the copies does not kill the pre
 fresh_env
 for round in 1 2 3 4 5; do
     rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-    make_host
+    make_host 200 120 255 255 255
     "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
     PID=$!
     for i in $(seq 100); do
@@ -75,7 +64,7 @@ done
 
 echo "case: a handle with no window behind it (no such window, 0, negative) ends the preview at once"
 fresh_env
-make_host
+make_host 200 120 255 255 255
 for handle in 12345 0 -5; do
     "$bin" /p "$handle" 2>"$CASE_DIR/stderr" &
     PID=$!
@@ -99,7 +88,7 @@ wait "$KEEPER"
 echo "case: SIGTERM ends a preview with 0"
 fresh_env
 rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-make_host
+make_host 200 120 255 255 255
 "$bin" /p "$HOST" &
 PID=$!
 alive_after "$PID" 0.5 || fail "the preview ended by itself"

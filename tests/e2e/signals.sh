@@ -59,19 +59,6 @@ expect_no_box() {
     fail "$1: the error box outlived its instance"
 }
 
-# A white host window for a preview; its id in HOST, its keeper's stdin on descriptor 3.
-make_host() {
-    rm -f "$CASE_DIR/control" "$CASE_DIR/id"
-    mkfifo "$CASE_DIR/control"
-    exec 3<>"$CASE_DIR/control"
-    "$xwindow" make 200 120 255 255 255 <&3 >"$CASE_DIR/id" &
-    KEEPER=$!
-    for i in $(seq 100); do [ -s "$CASE_DIR/id" ] && break; sleep 0.05; done
-    HOST=$(cat "$CASE_DIR/id")
-    [ -n "$HOST" ] || fail "no host window"
-}
-drop_host() { echo destroy >&3; wait "$KEEPER"; }
-
 xdotool mousemove 0 0
 
 echo "case: SIGTERM and SIGINT end an instance whose error box is up, box and all"
@@ -111,7 +98,7 @@ fresh_env
 start_boxed /p abc
 { kill -KILL "$PID"; wait "$PID"; } 2>/dev/null   # no word from the shell on the kill
 expect_no_box "killed preview"
-make_host
+make_host 200 120 255 255 255
 "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
 drawn=0

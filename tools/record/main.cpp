@@ -142,33 +142,43 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
-// GL_SAMPLES_PASSED around each frame (GL 1.5), when the driver has it.
+// The occlusion-query entry points (GL 1.5), when the driver has them.
+struct QueryCalls {
+    // Needs the view's context current; false when the driver lacks any of them.
+    bool fetch()
+    {
+        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
+        end = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
+        result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(GLContext::procAddress("glGetQueryObjectuiv"));
+        return gen && begin && end && result;
+    }
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result = nullptr;
+};
+
+// GL_SAMPLES_PASSED around each frame, when the driver has it.
 class FragmentCounter {
 public:
     // Needs the view's context current.
     void init()
     {
-        gen_ = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
-        begin_ = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
-        end_ = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
-        result_ = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(GLContext::procAddress("glGetQueryObjectuiv"));
-        if (gen_ && begin_ && end_ && result_) gen_(1, &query_);
+        if (gl_.fetch()) gl_.gen(1, &query_);
     }
     bool available() const { return query_ != 0; }
-    void begin() { if (query_) begin_(GL_SAMPLES_PASSED, query_); }
+    void begin() { if (query_) gl_.begin(GL_SAMPLES_PASSED, query_); }
     double end()
     {
         if (!query_) return 0;
-        end_(GL_SAMPLES_PASSED);
+        gl_.end(GL_SAMPLES_PASSED);
         GLuint n = 0;
-        result_(query_, GL_QUERY_RESULT, &n);
+        gl_.result(query_, GL_QUERY_RESULT, &n);
         return n;
     }
 private:
-    PFNGLGENQUERIESPROC gen_ = nullptr;
-    PFNGLBEGINQUERYPROC begin_ = nullptr;
-    PFNGLENDQUERYPROC end_ = nullptr;
-    PFNGLGETQUERYOBJECTUIVPROC result_ = nullptr;
+    QueryCalls gl_;
     GLuint query_ = 0;
 };
 
@@ -181,12 +191,8 @@ public:
     // Needs the view's context current.
     void init()
     {
-        gen_ = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
-        begin_ = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
-        end_ = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
-        result_ = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(GLContext::procAddress("glGetQueryObjectuiv"));
-        if (gen_ && begin_ && end_ && result_) {
-            gen_(kMaxMarks, queries_);
+        if (gl_.fetch()) {
+            gl_.gen(kMaxMarks, queries_);
             ready_ = true;
         }
     }
@@ -205,11 +211,11 @@ public:
         if (!ready_) return 0;
         drawGroupStarts = nullptr;
         running_ = nullptr;
-        end_(GL_SAMPLES_PASSED);
+        gl_.end(GL_SAMPLES_PASSED);
         double total = 0;
         for (int i = 0; i < marks_; ++i) {
             GLuint n = 0;
-            result_(queries_[i], GL_QUERY_RESULT, &n);
+            gl_.result(queries_[i], GL_QUERY_RESULT, &n);
             sums[groups_[i]] += n;
             total += n;
         }
@@ -222,19 +228,16 @@ private:
     {
         GroupCounter& c = *running_;
         if (c.marks_ == kMaxMarks) return;
-        c.end_(GL_SAMPLES_PASSED);
+        c.gl_.end(GL_SAMPLES_PASSED);
         c.start(static_cast<int>(group));
     }
     void start(int group)
     {
         groups_[marks_] = group;
-        begin_(GL_SAMPLES_PASSED, queries_[marks_++]);
+        gl_.begin(GL_SAMPLES_PASSED, queries_[marks_++]);
     }
     static GroupCounter* running_;
-    PFNGLGENQUERIESPROC gen_ = nullptr;
-    PFNGLBEGINQUERYPROC begin_ = nullptr;
-    PFNGLENDQUERYPROC end_ = nullptr;
-    PFNGLGETQUERYOBJECTUIVPROC result_ = nullptr;
+    QueryCalls gl_;
     bool ready_ = false;
     GLuint queries_[kMaxMarks] = {};
     int groups_[kMaxMarks] = {};

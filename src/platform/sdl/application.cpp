@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +12,6 @@
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 Application* Application::current_ = nullptr;
 
@@ -103,16 +101,6 @@ bool Application::openDisplay()
     return hasDisplay_;
 }
 
-void Application::idleOnce(bool& done)
-{
-    if (!idle_) return;
-    try {
-        idle_(done);
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
-}
-
 void Application::run()
 {
     while (!terminated_) {
@@ -134,25 +122,6 @@ void Application::run()
     }
 }
 
-int Application::addPoller(std::function<void()> poller)
-{
-    const int id = nextTimerId_++;
-    pollers_[id] = std::move(poller);
-    return id;
-}
-
-void Application::runPollers()
-{
-    // A poller may end the run or remove itself: walk a copy of the ids.
-    std::vector<int> ids;
-    for (const auto& p : pollers_) ids.push_back(p.first);
-    for (int id : ids) {
-        if (terminated_) return;
-        const auto it = pollers_.find(id);
-        if (it != pollers_.end()) it->second();
-    }
-}
-
 void Application::processMessages()
 {
     runPollers();
@@ -169,13 +138,6 @@ void Application::showError(const std::string& message)
     // quit signal and when this process dies.
     ForkedChildGuard guard;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), message.c_str(), nullptr);
-}
-
-int Application::registerTimer(Timer* timer)
-{
-    const int id = nextTimerId_++;
-    timers_[id] = timer;
-    return id;
 }
 
 void Application::dispatch(const SDL_Event& event)
@@ -244,19 +206,6 @@ Timer::~Timer()
     app_.unregisterTimer(id_);
 }
 
-void Timer::setInterval(uint32_t ms)
-{
-    interval_ = ms;
-    if (enabled_) restart();
-}
-
-void Timer::setEnabled(bool enabled)
-{
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    restart();
-}
-
 void Timer::restart()
 {
     if (sdlTimer_) SDL_RemoveTimer(sdlTimer_);
@@ -265,7 +214,3 @@ void Timer::restart()
         sdlTimer_ = SDL_AddTimer(interval_, pushTimerEvent, reinterpret_cast<void*>(static_cast<intptr_t>(id_)));
 }
 
-void Timer::fire()
-{
-    if (enabled_ && onTimer) onTimer();
-}

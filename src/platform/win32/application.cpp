@@ -1,13 +1,11 @@
 #include "platform/application.h"
 
-
 #include "platform/window.h"
 #include "platform/win32/text.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <vector>
 
 Application* Application::current_ = nullptr;
 
@@ -71,16 +69,6 @@ bool Application::openDisplay()
     return hasDisplay_;
 }
 
-void Application::idleOnce(bool& done)
-{
-    if (!idle_) return;
-    try {
-        idle_(done);
-    } catch (const std::exception& e) {
-        showError(e.what());
-    }
-}
-
 namespace {
 // Dispatches the waiting messages; false when the quit message was among them.
 bool pumpMessages(const bool& terminated)
@@ -141,32 +129,6 @@ void Application::postQuit()
     if (current_) PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
 }
 
-int Application::addPoller(std::function<void()> poller)
-{
-    const int id = nextTimerId_++;
-    pollers_[id] = std::move(poller);
-    return id;
-}
-
-void Application::runPollers()
-{
-    // A poller may end the run or remove itself: walk a copy of the ids.
-    std::vector<int> ids;
-    for (const auto& p : pollers_) ids.push_back(p.first);
-    for (int id : ids) {
-        if (terminated_) return;
-        const auto it = pollers_.find(id);
-        if (it != pollers_.end()) it->second();
-    }
-}
-
-int Application::registerTimer(Timer* timer)
-{
-    const int id = nextTimerId_++;
-    timers_[id] = timer;
-    return id;
-}
-
 // ---- Timer -----------------------------------------------------------------------------------
 
 Timer::Timer(Application& app) : app_(app), id_(app.registerTimer(this))
@@ -181,19 +143,6 @@ Timer::~Timer()
     app_.unregisterTimer(id_);
 }
 
-void Timer::setInterval(uint32_t ms)
-{
-    interval_ = ms;
-    if (enabled_) restart();
-}
-
-void Timer::setEnabled(bool enabled)
-{
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    restart();
-}
-
 void Timer::restart()
 {
     if (sdlTimer_) KillTimer(messageWindow(), static_cast<UINT_PTR>(id_));
@@ -202,7 +151,3 @@ void Timer::restart()
         sdlTimer_ = SetTimer(messageWindow(), static_cast<UINT_PTR>(id_), interval_, nullptr) ? 1 : 0;
 }
 
-void Timer::fire()
-{
-    if (enabled_ && onTimer) onTimer();
-}

@@ -2,11 +2,27 @@
 
 #include <vector>
 
+BITMAPINFO topDownDib24(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // negative: the top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+size_t dib24Stride(int width)
+{
+    return (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+}
+
 void drawRgb(HDC dc, int x, int y, int width, int height, const uint8_t* rgb)
 {
     if (width <= 0 || height <= 0) return;
-    // A top-down 24-bit DIB: blue-green-red, rows padded to four bytes.
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    const size_t stride = dib24Stride(width);
     std::vector<uint8_t> rows(stride * height);
     for (int row = 0; row < height; ++row) {
         const uint8_t* in = rgb + static_cast<size_t>(row) * width * 3;
@@ -17,13 +33,7 @@ void drawRgb(HDC dc, int x, int y, int width, int height, const uint8_t* rgb)
             out[2] = in[0];
         }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDownDib24(width, height);
     SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                       static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS);
 }

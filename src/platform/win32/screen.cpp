@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include "platform/win32/win32.h"
+
 #include <windows.h>
 
 bool captureDesktop(int& width, int& height, std::vector<uint8_t>& bgr)
@@ -17,15 +19,8 @@ bool captureDesktop(int& width, int& height, std::vector<uint8_t>& bgr)
         ok = BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY) != FALSE;
         SelectObject(memory, old);
         if (ok) {
-            // Top row first, three bytes a pixel, rows padded to four bytes.
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = w;
-            info.bmiHeader.biHeight = -h;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 24;
-            info.bmiHeader.biCompression = BI_RGB;
-            const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
+            BITMAPINFO info = topDownDib24(w, h);
+            const size_t stride = dib24Stride(w);
             std::vector<uint8_t> rows(stride * h);
             ok = GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), rows.data(), &info, DIB_RGB_COLORS) == h;
             if (ok) {
