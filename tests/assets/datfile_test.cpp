@@ -291,7 +291,8 @@ TEST(DatFile, UndecodablePayloadsRaiseTheDecodersNumberAndTheProcessGoesOn)
 
 TEST(DatFile, OpensFilesByNameAndSaysWhichOneIsMissing)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "caldrise-datfile-test.dat").string();
+    TempFolder folder;
+    const std::string path = folder.file("caldrise-datfile-test.dat");
     const std::vector<uint8_t> bytes = ArchiveBytes().int32(1).name("a.bmp").image(solidJpeg(0, 0, 250)).bytes;
     {
         std::ofstream out(path, std::ios::binary);

@@ -8,6 +8,7 @@
 
 #include "../assets/jpeg_fixtures.h"
 #include "../platform/fifo.h"
+#include "../platform/temp_folder.h"
 
 #include "assets/datfile.h"
 #include "assets/datformat.h"
@@ -79,9 +80,9 @@ protected:
         view = std::make_unique<GLV>(window.get(), 1);
         app.processMessages();
 
-        static int run = 0;
-        folder = fs::temp_directory_path() / ("caldrise-intro-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(++run));
-        fs::create_directories(folder);
+        // Each test runs in a process of its own, side by side with the others: a folder of its own.
+        ASSERT_FALSE(scratch.path().empty());
+        folder = scratch.path();
         previousDirectory = currentDirectory();
         ASSERT_TRUE(setCurrentDirectory(folder.string()));
 
@@ -101,8 +102,6 @@ protected:
         setTickSource({});
         probe.reset();
         setCurrentDirectory(previousDirectory);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
         view.reset();
         window.reset();
     }
@@ -135,6 +134,7 @@ protected:
     std::unique_ptr<SaverWindow> window;
     std::unique_ptr<GLV> view;
     SimulatedClock clock{5000};
+    TempFolder scratch;
     fs::path folder;
     std::string previousDirectory;
 };

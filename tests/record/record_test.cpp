@@ -9,6 +9,7 @@
 
 #include "assets/bitmap.h"
 #include "assets/datformat.h"
+#include "../platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -127,8 +128,9 @@ class RecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int run = 0;
-        folder = fs::temp_directory_path() / ("caldrise-record-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + std::to_string(++run));
+        // Each test runs in a process of its own, side by side with the others: a folder of its own.
+        ASSERT_FALSE(scratch.path().empty());
+        folder = scratch.path();
         data = folder / "data";
         fs::create_directories(data);
         // The fixture logo: white in its top half, black below.
@@ -141,12 +143,6 @@ protected:
         std::ofstream(data / "logo.dat", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     // Runs the recorder; `environment` goes before it on the shell's command line. The most memory
     // the run held at once, in bytes, goes to `peakBytes` when asked.
     int record(const std::string& arguments, const std::string& environment = "", uint64_t* peakBytes = nullptr)
@@ -187,6 +183,7 @@ protected:
     }
     std::string withFixture() const { return "--data '" + data.string() + "' --size 256x192 "; }
 
+    TempFolder scratch;
     fs::path folder, data;
 };
 
