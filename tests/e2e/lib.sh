@@ -16,21 +16,31 @@ fresh_env() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# X id of the first top-level window named $1, or "$1, " followed by more (the saver's caption
-# gains the renderer once the machine qualified), or nothing.
-find_window() {
+# X ids of the top-level windows named $1, or "$1, " followed by more (the saver's caption gains
+# the renderer once the machine qualified); find_window gives the first, or nothing.
+find_window() { find_windows "$1" | head -n 1; }
+find_windows() {
     xwininfo -root -children 2>/dev/null | awk -v name="$1" '
         { line = $0; sub(/^ *0x[0-9a-f]+ /, "", line) }
-        index(line, "\"" name "\":") == 1 || index(line, "\"" name ", ") == 1 { print $1; exit }'
+        index(line, "\"" name "\":") == 1 || index(line, "\"" name ", ") == 1 { print $1 }'
 }
 
 wait_window() {   # name, seconds
     local i
     for ((i = 0; i < $2 * 20; i++)); do
-        local w; w=$(find_window "$1")
-        if [ -n "$w" ] && xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then echo "$w"; return 0; fi
+        local w
+        for w in $(find_windows "$1"); do
+            if xwininfo -id "$w" 2>/dev/null | grep -q 'IsViewable'; then echo "$w"; return 0; fi
+        done
         sleep 0.05
     done
+    # What there was instead, for the log of a run that failed here.
+    {
+        echo "no viewable window \"$1\" after $2 s; windows of that name, mapped or not:"
+        xwininfo -root -tree 2>&1 | grep -F "\"$1" || echo "  (none)"
+        echo "processes of the program under test:"
+        ps -eo pid,stat,rss,etime,args | awk 'NR == 1 || /[c]aldrise|[C]aldrise/'
+    } >&2
     return 1
 }
 
