@@ -288,12 +288,14 @@ TEST_F(ForgeData, GlowSpriteIsALargeFirePuffAndAFaintBlueHalo)
         haloWithin[i] += haloWithin[i - 1];
     }
     const double quad = static_cast<double>(n) * n;
-    // A puff is a glow, not a speck: half its light lies further out than a quarter of its
-    // half-size, and over its quad it adds a good deal of light.
+    // A puff is a fireball, not a speck, even at the break-up's smallest puff size: half its
+    // light lies further out than a third of its half-size, and over its quad it adds a good deal
+    // of light (a sprite with a narrower, fainter shoulder gave 0.07 and the break-up was a line
+    // of dots).
     size_t half = 0;
     while (fireWithin[half] < 0.5 * fireWithin[20]) ++half;
-    EXPECT_GE(half / 20.0, 0.25) << "half the puff's light within " << half / 20.0 << " of its half-size";
-    EXPECT_GT(fireWithin[20] / quad, 0.06) << "the puff's mean light over its quad";
+    EXPECT_GE(half / 20.0, 0.33) << "half the puff's light within " << half / 20.0 << " of its half-size";
+    EXPECT_GT(fireWithin[20] / quad, 0.12) << "the puff's mean light over its quad";
     // On the sun the same sprite is the halo 18 units across each way, where it must stay faint:
     // the light it adds in the halo's blue is well under the fire's (a grey sprite would give
     // 0.87 of it: the halo's colour sums to that much of the fire's).

@@ -458,7 +458,7 @@ float spike(float dx, float dy, float d, float angle, float width, float length)
 // 0.96) little of it shows, while under the fire's orange it is a large hot glow, red at the rim
 // and orange to yellow where puffs overlap.
 float glowCore(float d) { return (0.75f * std::exp(-(d * d) / (0.035f * 0.035f)) + 0.3f * std::exp(-d / 0.2f)) * glowFalloff(d); }
-float glowShoulder(float d) { return 0.45f * std::exp(-(d * d) / (0.38f * 0.38f)) * glowFalloff(d); }
+float glowShoulder(float d) { return 0.9f * std::exp(-(d * d) / (0.6f * 0.6f)) * glowFalloff(d); }
 constexpr Tint kShoulderTint{0.22f, 0.03f};
 
 Picture makeGlow()
