@@ -9,7 +9,7 @@ xwindow=$2
 
 for n in $(seq 170 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -screen 1 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 800x600x24 -screen 1 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     SERVER=$!
     for i in $(seq 100); do DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
