@@ -69,7 +69,14 @@ uint32_t pixelIndex(float scaled, uint32_t size)
     return m >= 0 && m < static_cast<float>(size) ? static_cast<uint32_t>(m) : 0;   // infinity gives NaN
 }
 
+uint64_t uploads = 0;   // see textureUploads
+
 }  // namespace
+
+uint64_t textureUploads()
+{
+    return uploads;
+}
 
 Texture::Texture(const Bitmap* bitmap, bool mipmapped, int alphaMode) : mipmapped(mipmapped)
 {
@@ -114,6 +121,7 @@ void Texture::upload()
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     uploaded = true;
+    ++uploads;
 }
 
 void Texture::release()

@@ -229,12 +229,21 @@ void Saver::load()
 
     sceneLight = new Light(sunPosition);
 
+    // Each texture is uploaded as soon as its pixels are final, rather than on its first bind:
+    // GLU builds the mipmaps of these large pictures on the CPU, a pause that would otherwise fall
+    // in the first scene frames and show as a jump of the scene clock after them. The binding is
+    // put back as it was, so the first frame starts from the state it always had (the upload's
+    // GL_MODULATE is the environment every bind would have set anyway).
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     for (const SceneImage& image : kSceneImages) {
         Texture* texture = new Texture(datFile->getBitmap(image.entry), true, image.alphaMode);
         *image.variable = texture;
         addTexture(texture);
         if (image.normalMap) texture->makeNormalMap();
+        texture->upload();
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
 
     findLitSprites();
     configureBumpCombiners();
