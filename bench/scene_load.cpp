@@ -3,8 +3,10 @@
 // own allocations (the program's operator new: bitmaps, pixel buffers, sound samples; the GL
 // driver's and the C libraries' own allocations are not counted, /usr/bin/time gives the whole).
 //
-//   scene_load DATA_FOLDER [WIDTHxHEIGHT]   (the folder holding Caldrise.dat; default 1024x768)
+//   scene_load DATA_FOLDER [WIDTHxHEIGHT]   (the folder holding Caldrise.dat and caldrise.str;
+//                                           default 1024x768; sound on SDL's dummy driver)
 #include "assets/datfile.h"
+#include "assets/dsound.h"
 #include "assets/texture.h"
 #include "glview/glv.h"
 #include "host/contract.h"
@@ -106,6 +108,10 @@ int main(int argc, char** argv)
         saver->glv = &view;
         saver->quadric = gluNewQuadric();
         saver->datFile = new DatFile(saverName() + ".dat");
+        // The sound bank is part of the load (and its memory ours); no sound card is needed.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        DSound player;
+        saver->sound = &player;
         const double archiveMs = msSince(t0);
         const size_t afterArchive = liveBytes;
 

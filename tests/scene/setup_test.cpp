@@ -246,6 +246,9 @@ TEST_F(SetupTest, BuildsTheThirteenTexturesInOrder)
         else EXPECT_EQ(p[3], 255) << table[i].entry << ": opaque";
     }
     EXPECT_NE(saver->textures[0], saver->textures[1]) << "lcloud.bmp makes two textures";
+    // Nothing reads the archive's pictures after the load; the textures hold what the show uses.
+    for (const char* entry : kEntries)
+        EXPECT_EQ(saver->datFile->getBitmap(entry), nullptr) << entry << ": decoded picture still held after the load";
 }
 
 // The uploads (GLU's mipmaps on the CPU) belong to the load: a frame that uploads takes long
