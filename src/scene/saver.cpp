@@ -240,9 +240,9 @@ void Saver::load()
 
     // Each texture is uploaded as soon as its pixels are final, rather than on its first bind:
     // GLU builds the mipmaps of these large pictures on the CPU, a pause that would otherwise fall
-    // in the first scene frames and show as a jump of the scene clock after them. The binding is
-    // put back as it was, so the first frame starts from the state it always had (the upload's
-    // GL_MODULATE is the environment every bind would have set anyway).
+    // in the first scene frame and show as a jump of the scene clock at the next. The binding is
+    // put back as it was, so the first frame starts from the state it always had; the upload's
+    // GL_MODULATE is the GL's default and the only texture environment the show uses.
     // A decoded picture is freed once its last texture is made: the show never reads the archive's
     // pictures again, and keeping them would hold a second copy of every texture's pixels.
     GLint boundTexture = 0;
