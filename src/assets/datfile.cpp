@@ -105,6 +105,17 @@ const Bitmap* DatFile::getBitmap(const std::string& name) const
     return nullptr;
 }
 
+bool DatFile::releaseBitmap(const std::string& name)
+{
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (!datSameName(names_[i], name)) continue;
+        const bool held = images_[i] != nullptr;
+        images_[i].reset();
+        return held;
+    }
+    return false;
+}
+
 const Bitmap* DatFile::image(int slot) const
 {
     return slot >= 0 && slot < kSlots ? images_[slot].get() : nullptr;

@@ -53,6 +53,10 @@ public:
     // to letter case; null when there is no such entry or it holds no image. Never raises.
     // The archive keeps the bitmap; it lives as long as the archive.
     const Bitmap* getBitmap(const std::string& name) const;
+    // Frees the image getBitmap(name) answers, for an owner that has made all it needs of it and
+    // will not ask again: the decoded pictures are the largest thing the archive holds. That entry
+    // then answers null like an entry without an image. Returns whether there was one to free.
+    bool releaseBitmap(const std::string& name);
 
     const std::vector<std::string>& names() const { return names_; }   // in archive order
     const Bitmap* image(int slot) const;   // null for an empty slot or one out of range

@@ -69,7 +69,14 @@ uint32_t pixelIndex(float scaled, uint32_t size)
     return m >= 0 && m < static_cast<float>(size) ? static_cast<uint32_t>(m) : 0;   // infinity gives NaN
 }
 
+uint64_t uploads = 0;   // see textureUploads
+
 }  // namespace
+
+uint64_t textureUploads()
+{
+    return uploads;
+}
 
 Texture::Texture(const Bitmap* bitmap, bool mipmapped, int alphaMode) : mipmapped(mipmapped)
 {
@@ -114,6 +121,7 @@ void Texture::upload()
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     uploaded = true;
+    ++uploads;
 }
 
 void Texture::release()
@@ -180,7 +188,9 @@ void Texture::makeNormalMap()
 {
     const uint32_t w = width, h = height;
     // Heights by picture row from the top, so the neighbour arithmetic reads like the picture.
-    std::vector<int> heights(static_cast<size_t>(w) * h);
+    // Bytes, as the red channel holds them: this copy is one of two full-size buffers the largest
+    // pictures need at once here.
+    std::vector<uint8_t> heights(static_cast<size_t>(w) * h);
     for (uint32_t j = 0; j < h; ++j)
         for (uint32_t i = 0; i < w; ++i)
             heights[static_cast<size_t>(j) * w + i] = pixels[(static_cast<size_t>(h - 1 - j) * w + i) * 4];
@@ -189,9 +199,9 @@ void Texture::makeNormalMap()
     std::vector<uint8_t> result(pixels);
     const auto encode = [](float k) { return static_cast<uint8_t>((k + 1) * 127); };
     for (uint32_t j = 0; j < h; ++j) {
-        const int* row = &heights[static_cast<size_t>(j) * w];
-        const int* below = &heights[static_cast<size_t>(j + 1 == h ? 0 : j + 1) * w];
-        const int* above = &heights[static_cast<size_t>(j == 0 ? h - 1 : j - 1) * w];
+        const uint8_t* row = &heights[static_cast<size_t>(j) * w];
+        const uint8_t* below = &heights[static_cast<size_t>(j + 1 == h ? 0 : j + 1) * w];
+        const uint8_t* above = &heights[static_cast<size_t>(j == 0 ? h - 1 : j - 1) * w];
         uint8_t* out = &result[static_cast<size_t>(h - 1 - j) * w * 4];
         for (uint32_t i = 0; i < w; ++i, out += 4) {
             const uint32_t right = i + 1 == w ? 0 : i + 1;

@@ -57,3 +57,7 @@ public:
     // before the first bind, or update afterwards.
     void makeNormalMap();
 };
+
+// GL texture objects Texture::upload has created in this process, so that tests and benchmarks
+// can see when uploads happen (they are the costly step: GLU builds every mipmap level on the CPU).
+uint64_t textureUploads();

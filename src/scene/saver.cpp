@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -48,6 +49,14 @@ const SceneImage kSceneImages[] = {
     {"lens5.bmp", 1, false, &lensTextures[3]},
     {"lens6.bmp", 1, false, &lensTextures[4]},
 };
+
+// Whether no later texture of the table is made from this one's entry ("lcloud.bmp" makes two).
+bool lastUseOf(const SceneImage& image)
+{
+    for (const SceneImage* later = &image + 1; later != std::end(kSceneImages); ++later)
+        if (std::string(later->entry) == image.entry) return false;
+    return true;
+}
 
 // The message for a missing archive or missing images, or empty when everything is there.
 std::string missingSceneImages(const DatFile* archive)
@@ -229,12 +238,24 @@ void Saver::load()
 
     sceneLight = new Light(sunPosition);
 
+    // Each texture is uploaded as soon as its pixels are final, rather than on its first bind:
+    // GLU builds the mipmaps of these large pictures on the CPU, a pause that would otherwise fall
+    // in the first scene frame and show as a jump of the scene clock at the next. The binding is
+    // put back as it was, so the first frame starts from the state it always had; the upload's
+    // GL_MODULATE is the GL's default and the only texture environment the show uses.
+    // A decoded picture is freed once its last texture is made: the show never reads the archive's
+    // pictures again, and keeping them would hold a second copy of every texture's pixels.
+    GLint boundTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
     for (const SceneImage& image : kSceneImages) {
         Texture* texture = new Texture(datFile->getBitmap(image.entry), true, image.alphaMode);
         *image.variable = texture;
         addTexture(texture);
         if (image.normalMap) texture->makeNormalMap();
+        texture->upload();
+        if (lastUseOf(image)) datFile->releaseBitmap(image.entry);
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
 
     findLitSprites();
     configureBumpCombiners();

@@ -147,6 +147,21 @@ TEST_F(MixedArchive, SlotsFollowEntryPositions)
     EXPECT_EQ(mesh->faces[11], 21);
 }
 
+TEST_F(MixedArchive, ReleasingAPictureFreesOnlyTheOneTheLookupAnswers)
+{
+    EXPECT_TRUE(archive->releaseBitmap("EARTH.bmp"));
+    EXPECT_EQ(archive->image(0), nullptr) << "the first earth.bmp is gone";
+    EXPECT_EQ(archive->getBitmap("earth.bmp"), nullptr) << "its entry answers as one without an image";
+    expectColour(archive->image(2), 0, 0, 250, "the duplicate keeps its own picture");
+    EXPECT_FALSE(archive->releaseBitmap("earth.bmp")) << "nothing left to free";
+
+    EXPECT_FALSE(archive->releaseBitmap("ship.off")) << "a mesh entry has no picture";
+    EXPECT_NE(archive->mesh(1), nullptr) << "and keeps its mesh";
+    EXPECT_FALSE(archive->releaseBitmap("lens1.bmp")) << "no such entry";
+    expectColour(archive->getBitmap("lens0.bmp"), 0, 250, 0, "the other pictures stay");
+    EXPECT_EQ(archive->names().size(), 8u);
+}
+
 TEST(DatFile, DecodesColourAsBlueGreenRedTopRowFirstAndGreyAsEightBits)
 {
     Bitmap picture = solidPicture(16, 16, 0, 0, 255);

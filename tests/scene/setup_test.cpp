@@ -23,6 +23,7 @@
 #include "../platform/temp_folder.h"
 #include "feedback.h"
 #include "scene_archive.h"
+#include "show_start.h"
 #include "jpegencode.h"
 
 #include <GL/glu.h>
@@ -230,7 +231,7 @@ TEST_F(SetupTest, BuildsTheThirteenTexturesInOrder)
         EXPECT_EQ(t, table[i].variable) << "texture " << i << " (" << table[i].entry << ")";
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->mipmapped) << table[i].entry;
-        EXPECT_FALSE(t->uploaded) << table[i].entry << ": uploaded on first use only";
+        EXPECT_TRUE(t->uploaded) << table[i].entry << ": uploaded by the load";
         const uint8_t* p = t->pixels.data() + 4 * (3 * t->width + 3);
         if (table[i].normalMap) {
             // A flat height field: every normal straight up.
@@ -245,6 +246,40 @@ TEST_F(SetupTest, BuildsTheThirteenTexturesInOrder)
         else EXPECT_EQ(p[3], 255) << table[i].entry << ": opaque";
     }
     EXPECT_NE(saver->textures[0], saver->textures[1]) << "lcloud.bmp makes two textures";
+    // Nothing reads the archive's pictures after the load; the textures hold what the show uses.
+    for (const char* entry : kEntries)
+        EXPECT_EQ(saver->datFile->getBitmap(entry), nullptr) << entry << ": decoded picture still held after the load";
+}
+
+// The uploads (GLU's mipmaps on the CPU) belong to the load: a frame that uploads takes long
+// enough to show as a jump of the scene clock at the next one.
+TEST_F(SetupTest, TheLoadUploadsEveryTextureAndNoFrameUploadsAgain)
+{
+    giveArchive();
+    GLuint before = 0;
+    glGenTextures(1, &before);
+    glBindTexture(GL_TEXTURE_2D, before);
+    const uint64_t atStart = textureUploads();
+    saver->load();
+    EXPECT_EQ(textureUploads() - atStart, 13u) << "one upload per texture, in the load";
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), before) << "the load leaves the binding as it found it";
+
+    SimulatedClock clock(1000);
+    clock.install();
+    struct Restart {
+        ~Restart() { restartShow(); }
+    } restart;
+    const uint64_t afterLoad = textureUploads();
+    // Through every phase to the closing still, a third of a clock unit a frame.
+    for (int frame = 0; frame < 110 && sceneClock < 31.0f; ++frame) {
+        saver->frame();
+        ASSERT_EQ(textureUploads(), afterLoad) << "frame " << frame << " at clock " << sceneClock << " uploaded";
+        clock.advance(1000);
+    }
+    EXPECT_GE(sceneClock, 31.0f) << "the frames reached the closing still";
+    glDeleteTextures(1, &before);
 }
 
 TEST_F(SetupTest, ConfiguresTheBumpCombinersAndTheDrawingState)
