@@ -2,7 +2,8 @@
 # The Windows build end to end under Wine on the X display of $DISPLAY: saver mode with the intro
 # and the scene, the single-instance guard, settings mode and its registry values, the preview in
 # a window of another program, and the installer.
-#   e2e.sh <build folder> <wine-run> <xwindow> <case>...   (cases: saver settings preview installer)
+#   e2e.sh <build folder> <wine-run> <xwindow> <case>...
+# (cases: saver settings preview installer; session_end needs a server with several modes)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e/lib.sh"
 build=$1
@@ -171,6 +172,16 @@ case_settings() {
     "$xwindow" close "$WIN"
     wait_exit "$PID" 20 || fail "the close box did not end the dialog"
     "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+
+    echo "case: the end of the session ends the dialog with 0, storing nothing"
+    start_dialog
+    local hwnd; hwnd=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
+    [ "$("$run" "$probe" end-session "$hwnd" | tr -d '\r')" = "may end" ] || fail "the dialog held the session up"
+    wait_exit "$PID" 10 || fail "the end of the session did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    if "$run" reg query 'HKCU\Software\Harvelle\Caldrise' >/dev/null 2>&1; then
+        fail "the end of the session stored: $(query)"
+    fi
 }
 
 case_preview() {
@@ -246,6 +257,44 @@ case_installer() {
     if "$run" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Caldrise' >/dev/null 2>&1; then
         fail "the entry among the installed programs is left"
     fi
+}
+
+# The mode of the X screen, as xrandr reports it: "1280x1024".
+screen_mode() { xrandr 2>/dev/null | sed -n 's/^Screen 0:.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+
+# Runs on a server with several modes (Xorg's dummy driver): the saver changes to the stored mode
+# for the show, and the system's quit requests must put the desktop's mode back.
+case_session_end() {
+    local desktop; desktop=$(screen_mode)
+    echo "case: the saver in a mode of its own; the desktop is $desktop"
+    fresh_env
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+    # OK on a fresh machine stores the 800 x 600 x 32 item, which saver mode then switches to.
+    start_dialog
+    xdotool key --clearmodifiers Return
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    local how
+    # The system's two notices of log-off sent by a program of ours, WM_CLOSE, and Wine's own end
+    # of the session (which ends whatever is left after its notices, leaving the mode as it was).
+    for how in end-session close wineboot; do
+        echo "case: $how: the saver restores the desktop's mode and ends with 0"
+        start_saver
+        local during; during=$(screen_mode)
+        [ "$during" = 800x600 ] || fail "the show runs in $during, not in the stored 800x600"
+        if [ "$how" = wineboot ]; then
+            "$run" wineboot --end-session || fail "wineboot --end-session failed"
+        else
+            local hwnd; hwnd=$("$run" "$probe" find Lumenhall | tr -d '\r') || fail "the probe does not see the saver"
+            local answer; answer=$("$run" "$probe" "$how" "$hwnd" | tr -d '\r') || fail "$how could not reach the saver"
+            [ "$how" = close ] || [ "$answer" = "may end" ] || fail "the saver answered '$answer' to the end of the session"
+        fi
+        wait_exit "$PID" 10 || fail "$how did not end the saver"
+        [ "$RC" -eq 0 ] || fail "exit code $RC after $how"
+        [ "$(screen_mode)" = "$desktop" ] || fail "the screen was left in $(screen_mode) after $how"
+        [ ! -s "$CASE_DIR/stderr" ] || fail "the saver complained: $(cat "$CASE_DIR/stderr")"
+    done
+    unset ALSA_CONFIG_PATH
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
 }
 
 for c in "$@"; do "case_$c"; done

@@ -6,6 +6,9 @@
 //                                      preview's host, writes its handle into <file>, and destroys
 //                                      it after <seconds>
 //   probe pixels <hwnd> <x> <y> <w> <h> like lit, in the client area of that window
+//   probe end-session <hwnd>          asks that window whether the session may end and tells it
+//                                      that it ends, as the system does at log-off: prints the answer
+//   probe close <hwnd>                 posts WM_CLOSE to that window
 //   probe volatile <key path>          makes HKEY_CURRENT_USER\<key path> a volatile key, under
 //                                      which the registry refuses to create lasting keys
 #include <windows.h>
@@ -143,7 +146,18 @@ int main(int argc, char** argv)
         RegCloseKey(key);
         return 0;
     }
+    if ((command == "end-session" || command == "close") && argc == 3) {
+        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        if (!IsWindow(hwnd)) return 1;
+        if (command == "close") return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer)) return 1;
+        std::printf("%s\n", answer ? "may end" : "refused");
+        // The window's program may end within this call: its answer is not waited for.
+        SendMessageTimeoutW(hwnd, WM_ENDSESSION, answer ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, nullptr);
+        return 0;
+    }
     if (command == "host" && argc == 4) return host(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: probe find|lit|host|pixels ...\n");
+    std::fprintf(stderr, "usage: probe find|lit|host|pixels|end-session|close|volatile ...\n");
     return 2;
 }

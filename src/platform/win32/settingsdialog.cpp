@@ -1,6 +1,8 @@
 // The settings dialog as a Win32 window of standard controls, laid out in pixels like the form.
 #include "platform/settingsdialog.h"
 
+#include "platform/application.h"
+
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -102,6 +104,9 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         break;
     case WM_CLOSE:
         d->done = true;   // the close box stores nothing
+        return 0;
+    case WM_ENDSESSION:
+        if (wParam && Application::current()) Application::current()->endSession();   // as the close box
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
