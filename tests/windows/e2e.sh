@@ -3,7 +3,7 @@
 # and the scene, the single-instance guard, settings mode and its registry values, the preview in
 # a window of another program, and the installer.
 #   e2e.sh <build folder> <wine-run> <xwindow> <case>...
-# (cases: saver settings preview installer; session_end needs a server with several modes)
+# (cases: saver settings dialog_controls preview installer; session_end needs a server with several modes)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e/lib.sh"
 build=$1
@@ -184,6 +184,71 @@ case_settings() {
     fi
 }
 
+# The dialog's controls by their ids, as the probe reaches them.
+kRes=101 kSound=102 kCustom=103 kDefault=104 kOk=1
+
+# Starts settings mode of the program $1 and sets PID and HWND (the dialog's Windows handle).
+start_dialog_of() {
+    "$run" "$1" /c 2>"$CASE_DIR/stderr" &
+    PID=$!
+    wait_window "$caption" 60 >/dev/null || fail "no settings dialog appeared: $(cat "$CASE_DIR/stderr")"
+    HWND=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
+}
+control() { "$run" "$probe" control "$HWND" "$@" | tr -d '\r'; }
+value() { query | sed -n "s/^    $1    [A-Z_]*    //p"; }   # reg's columns are four blanks apart
+
+case_dialog_controls() {
+    local custom="$build/caldrise-customize.exe"
+    local defaults='// defaults|speed 2|a,b|name "Orvik"'
+    local defaults_stored='"// defaults","speed 2","a,b","name ""Orvik"""'
+    echo "case: a module with a customize box: it shows the defaults on a fresh machine, OK stores the typed lines"
+    fresh_env
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+    start_dialog_of "$custom"
+    [ "$(control $kCustom visible)" = 1 ] && [ "$(control $kDefault visible)" = 1 ] || fail "the customize box is hidden"
+    [ "$(control $kCustom get)" = "$defaults" ] || fail "the box shows: $(control $kCustom get)"
+    control $kCustom text 'one|two words|x,y|' || fail "could not type into the box"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    # Comma text: blanks and commas quoted, the last, empty line as it is.
+    [ "$(value customize)" = 'one,"two words","x,y",' ] || fail "customize: $(query)"
+
+    echo "case: the stored lines come back; Default, a list item and the sound box are stored by OK"
+    start_dialog_of "$custom"
+    [ "$(control $kCustom get)" = 'one|two words|x,y|' ] || fail "the box shows: $(control $kCustom get)"
+    control $kDefault click || fail "could not click Default"
+    [ "$(control $kCustom get)" = "$defaults" ] || fail "Default gave: $(control $kCustom get)"
+    kill -0 "$PID" 2>/dev/null || fail "Default closed the dialog"
+    control $kRes select 0 || fail "could not select the desktop resolution"
+    [ "$(control $kSound checked)" = 1 ] || fail "the sound box is not ticked"
+    control $kSound click || fail "could not click the sound box"
+    [ "$(control $kSound checked)" = 0 ] || fail "the click did not untick the sound box"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$(value resolution)" = 0x0 ] || fail "resolution: $(query)"
+    [ "$(value sound)" = 0x0 ] || fail "sound: $(query)"
+    [ "$(value customize)" = "$defaults_stored" ] || fail "customize: $(query)"
+
+    echo "case: Escape closes the dialog and stores nothing of what was changed"
+    start_dialog_of "$custom"
+    control $kCustom text 'dropped' || fail "could not type into the box"
+    xdotool key --clearmodifiers Escape
+    wait_exit "$PID" 20 || fail "Escape did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    [ "$(value customize)" = "$defaults_stored" ] || fail "customize: $(query)"
+
+    echo "case: this product hides the box and Default, and OK keeps the stored lines it does not show"
+    "$run" reg add 'HKCU\Software\Harvelle\Caldrise' /v customize /t REG_SZ /d '"a b",c' /f >/dev/null 2>&1 ||
+        fail "could not store the lines"
+    start_dialog_of "$scr"
+    [ "$(control $kCustom visible)" = 0 ] && [ "$(control $kDefault visible)" = 0 ] || fail "the customize box shows"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$(value customize)" = '"a b",c' ] || fail "customize: $(query)"
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+}
+
 case_preview() {
     echo "case: the preview draws the banner at (5, 20) of another program's window and ends with it"
     fresh_env
@@ -297,5 +362,5 @@ case_session_end() {
     "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
 }
 
-for c in "$@"; do "case_$c"; done
+for c in "$@"; do "case_$c" || fail "no case $c"; done
 echo "windows e2e: all cases passed"
