@@ -22,6 +22,10 @@ target_sources(caldrise PRIVATE ${CMAKE_BINARY_DIR}/generated/caldrise.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/caldrise.rc PROPERTIES OBJECT_DEPENDS ${CALDRISE_ICON})
 add_dependencies(glview host-tools)   # its font table comes from the native generator
 
+# The scene's frame times at fixed moments of the show, the same program as the Linux bench's.
+add_executable(caldrise-frame-times bench/frame_times.cpp)
+target_link_libraries(caldrise-frame-times PRIVATE scene intro glview assets kit platform)
+
 if(CALDRISE_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
