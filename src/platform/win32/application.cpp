@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 Application* Application::current_ = nullptr;
 
@@ -128,18 +127,6 @@ void Application::postQuit()
 {
     // From any thread: the loop of the GUI thread sees WM_QUIT and calls onQuit.
     if (current_) PostThreadMessageW(guiThread, WM_QUIT, 0, 0);
-}
-
-void Application::endSession()
-{
-    terminate();
-    static bool ending = false;   // the exit may get the notice again for another of our windows
-    if (!ending) {
-        ending = true;
-        if (onSessionEnd) onSessionEnd();
-    }
-    std::fflush(nullptr);
-    std::exit(0);
 }
 
 // ---- Timer -----------------------------------------------------------------------------------
