@@ -34,7 +34,11 @@ void DSound::fromStream(ByteSource& stream, int slot)
     if (slot < 0 || slot >= kSlots) throw Exception("OpenFile, Buffer number error!");
     if (!device) {
         std::unique_ptr<SoundDevice> opened = std::make_unique<SoundDevice>();
-        if (!opened->open()) throw Exception("DirectSoundCreate failed");
+        if (!opened->open()) {
+            throw Exception(opened->openFailure() == SoundDevice::OpenFailure::CooperativeLevel
+                                ? "SetCooperativeLevel failed"
+                                : "DirectSoundCreate failed");
+        }
         device = opened.release();
     }
 

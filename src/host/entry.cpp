@@ -60,6 +60,8 @@ int lumenhallMain(int argc, char** argv)
             form.reset();   // a form whose creation failed is destroyed before the error is shown
             throw;
         }
+        // The end of a Windows session: the same way out as a quit request, all at once.
+        app.onSessionEnd = [&form] { form.reset(); };
         app.run();
     } catch (const std::exception& e) {
         app.showError(e.what());

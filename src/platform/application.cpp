@@ -2,6 +2,9 @@
 // and the timers' clock are the backend's.
 #include "platform/application.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 void Application::idleOnce(bool& done)
 {
     if (!idle_) return;
@@ -51,4 +54,16 @@ void Timer::setEnabled(bool enabled)
 void Timer::fire()
 {
     if (enabled_ && onTimer) onTimer();
+}
+
+void Application::endSession()
+{
+    terminate();
+    static bool ending = false;   // the way out may get the notice again for another of our windows
+    if (!ending) {
+        ending = true;
+        if (onSessionEnd) onSessionEnd();
+    }
+    std::fflush(nullptr);
+    std::exit(0);
 }

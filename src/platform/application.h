@@ -52,6 +52,11 @@ public:
     std::function<void()> onQuit;
     // Queues that request from any thread; the loop then calls onQuit.
     static void postQuit();
+    // Windows' end of the session: the system may end the process as soon as its notice has been
+    // answered, so the program's orderly exit (onSessionEnd) runs within it, and the process then
+    // ends with 0 without returning.
+    std::function<void()> onSessionEnd;
+    [[noreturn]] void endSession();
 
     // Runs one idle call the way the loop does, errors into the error box (for tests and run()).
     void idleOnce(bool& done);

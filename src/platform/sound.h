@@ -36,8 +36,16 @@ public:
     SoundDevice& operator=(const SoundDevice&) = delete;
 
     // Opens the default output (SDL's audio subsystem, stereo, float or 16-bit, the rate SDL
-    // gives) and starts mixing. False when there is none; the device then stays closed.
+    // gives) and starts mixing. False when there is none; the device then stays closed, and
+    // openFailure() says which step refused. A device that opens but cannot be used (it refuses
+    // to be initialised) counts as open and makes no buffers.
     bool open();
+    enum class OpenFailure {
+        None,
+        NoDevice,           // there is no output device, or it could not be made
+        CooperativeLevel,   // the device exists but will not let this program have it exclusively
+    };
+    OpenFailure openFailure() const;
     bool isOpen() const;
     int rate() const;            // output frames per second
     bool floatOutput() const;    // 32-bit float samples, else 16-bit signed

@@ -2,7 +2,8 @@
 # The Windows build end to end under Wine on the X display of $DISPLAY: saver mode with the intro
 # and the scene, the single-instance guard, settings mode and its registry values, the preview in
 # a window of another program, and the installer.
-#   e2e.sh <build folder> <wine-run> <xwindow> <case>...   (cases: saver settings preview installer)
+#   e2e.sh <build folder> <wine-run> <xwindow> <case>...
+# (cases: saver settings dialog_controls preview installer; session_end needs a server with several modes)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../e2e/lib.sh"
 build=$1
@@ -171,6 +172,81 @@ case_settings() {
     "$xwindow" close "$WIN"
     wait_exit "$PID" 20 || fail "the close box did not end the dialog"
     "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+
+    echo "case: the end of the session ends the dialog with 0, storing nothing"
+    start_dialog
+    local hwnd; hwnd=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
+    [ "$("$run" "$probe" end-session "$hwnd" | tr -d '\r')" = "may end" ] || fail "the dialog held the session up"
+    wait_exit "$PID" 10 || fail "the end of the session did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    if "$run" reg query 'HKCU\Software\Harvelle\Caldrise' >/dev/null 2>&1; then
+        fail "the end of the session stored: $(query)"
+    fi
+}
+
+# The dialog's controls by their ids, as the probe reaches them.
+kRes=101 kSound=102 kCustom=103 kDefault=104 kOk=1
+
+# Starts settings mode of the program $1 and sets PID and HWND (the dialog's Windows handle).
+start_dialog_of() {
+    "$run" "$1" /c 2>"$CASE_DIR/stderr" &
+    PID=$!
+    wait_window "$caption" 60 >/dev/null || fail "no settings dialog appeared: $(cat "$CASE_DIR/stderr")"
+    HWND=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
+}
+control() { "$run" "$probe" control "$HWND" "$@" | tr -d '\r'; }
+value() { query | sed -n "s/^    $1    [A-Z_]*    //p"; }   # reg's columns are four blanks apart
+
+case_dialog_controls() {
+    local custom="$build/caldrise-customize.exe"
+    local defaults='// defaults|speed 2|a,b|name "Orvik"'
+    local defaults_stored='"// defaults","speed 2","a,b","name ""Orvik"""'
+    echo "case: a module with a customize box: it shows the defaults on a fresh machine, OK stores the typed lines"
+    fresh_env
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+    start_dialog_of "$custom"
+    [ "$(control $kCustom visible)" = 1 ] && [ "$(control $kDefault visible)" = 1 ] || fail "the customize box is hidden"
+    [ "$(control $kCustom get)" = "$defaults" ] || fail "the box shows: $(control $kCustom get)"
+    control $kCustom text 'one|two words|x,y|' || fail "could not type into the box"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    # Comma text: blanks and commas quoted, the last, empty line as it is.
+    [ "$(value customize)" = 'one,"two words","x,y",' ] || fail "customize: $(query)"
+
+    echo "case: the stored lines come back; Default, a list item and the sound box are stored by OK"
+    start_dialog_of "$custom"
+    [ "$(control $kCustom get)" = 'one|two words|x,y|' ] || fail "the box shows: $(control $kCustom get)"
+    control $kDefault click || fail "could not click Default"
+    [ "$(control $kCustom get)" = "$defaults" ] || fail "Default gave: $(control $kCustom get)"
+    kill -0 "$PID" 2>/dev/null || fail "Default closed the dialog"
+    control $kRes select 0 || fail "could not select the desktop resolution"
+    [ "$(control $kSound checked)" = 1 ] || fail "the sound box is not ticked"
+    control $kSound click || fail "could not click the sound box"
+    [ "$(control $kSound checked)" = 0 ] || fail "the click did not untick the sound box"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$(value resolution)" = 0x0 ] || fail "resolution: $(query)"
+    [ "$(value sound)" = 0x0 ] || fail "sound: $(query)"
+    [ "$(value customize)" = "$defaults_stored" ] || fail "customize: $(query)"
+
+    echo "case: Escape closes the dialog and stores nothing of what was changed"
+    start_dialog_of "$custom"
+    control $kCustom text 'dropped' || fail "could not type into the box"
+    xdotool key --clearmodifiers Escape
+    wait_exit "$PID" 20 || fail "Escape did not end the dialog"
+    [ "$RC" -eq 0 ] || fail "exit code $RC"
+    [ "$(value customize)" = "$defaults_stored" ] || fail "customize: $(query)"
+
+    echo "case: this product hides the box and Default, and OK keeps the stored lines it does not show"
+    "$run" reg add 'HKCU\Software\Harvelle\Caldrise' /v customize /t REG_SZ /d '"a b",c' /f >/dev/null 2>&1 ||
+        fail "could not store the lines"
+    start_dialog_of "$scr"
+    [ "$(control $kCustom visible)" = 0 ] && [ "$(control $kDefault visible)" = 0 ] || fail "the customize box shows"
+    control $kOk click || fail "could not click OK"
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    [ "$(value customize)" = '"a b",c' ] || fail "customize: $(query)"
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
 }
 
 case_preview() {
@@ -248,5 +324,43 @@ case_installer() {
     fi
 }
 
-for c in "$@"; do "case_$c"; done
+# The mode of the X screen, as xrandr reports it: "1280x1024".
+screen_mode() { xrandr 2>/dev/null | sed -n 's/^Screen 0:.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+
+# Runs on a server with several modes (Xorg's dummy driver): the saver changes to the stored mode
+# for the show, and the system's quit requests must put the desktop's mode back.
+case_session_end() {
+    local desktop; desktop=$(screen_mode)
+    echo "case: the saver in a mode of its own; the desktop is $desktop"
+    fresh_env
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+    # OK on a fresh machine stores the 800 x 600 x 32 item, which saver mode then switches to.
+    start_dialog
+    xdotool key --clearmodifiers Return
+    wait_exit "$PID" 20 || fail "OK did not end the dialog"
+    local how
+    # The system's two notices of log-off sent by a program of ours, WM_CLOSE, and Wine's own end
+    # of the session (which ends whatever is left after its notices, leaving the mode as it was).
+    for how in end-session close wineboot; do
+        echo "case: $how: the saver restores the desktop's mode and ends with 0"
+        start_saver
+        local during; during=$(screen_mode)
+        [ "$during" = 800x600 ] || fail "the show runs in $during, not in the stored 800x600"
+        if [ "$how" = wineboot ]; then
+            "$run" wineboot --end-session || fail "wineboot --end-session failed"
+        else
+            local hwnd; hwnd=$("$run" "$probe" find Lumenhall | tr -d '\r') || fail "the probe does not see the saver"
+            local answer; answer=$("$run" "$probe" "$how" "$hwnd" | tr -d '\r') || fail "$how could not reach the saver"
+            [ "$how" = close ] || [ "$answer" = "may end" ] || fail "the saver answered '$answer' to the end of the session"
+        fi
+        wait_exit "$PID" 10 || fail "$how did not end the saver"
+        [ "$RC" -eq 0 ] || fail "exit code $RC after $how"
+        [ "$(screen_mode)" = "$desktop" ] || fail "the screen was left in $(screen_mode) after $how"
+        [ ! -s "$CASE_DIR/stderr" ] || fail "the saver complained: $(cat "$CASE_DIR/stderr")"
+    done
+    unset ALSA_CONFIG_PATH
+    "$run" reg delete 'HKCU\Software\Harvelle' /f >/dev/null 2>&1
+}
+
+for c in "$@"; do "case_$c" || fail "no case $c"; done
 echo "windows e2e: all cases passed"

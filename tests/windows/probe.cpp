@@ -6,6 +6,13 @@
 //                                      preview's host, writes its handle into <file>, and destroys
 //                                      it after <seconds>
 //   probe pixels <hwnd> <x> <y> <w> <h> like lit, in the client area of that window
+//   probe end-session <hwnd>          asks that window whether the session may end and tells it
+//                                      that it ends, as the system does at log-off: prints the answer
+//   probe close <hwnd>                 posts WM_CLOSE to that window
+//   probe control <hwnd> <id> <what>   one control of a dialog, by its id: "get" prints its text
+//                                      (lines joined by "|"), "text <t>" sets it ("|" between
+//                                      lines), "visible" and "checked" print 1 or 0, "click" clicks
+//                                      it (BM_CLICK), "select <n>" selects item n of a list
 //   probe volatile <key path>          makes HKEY_CURRENT_USER\<key path> a volatile key, under
 //                                      which the registry refuses to create lasting keys
 #include <windows.h>
@@ -100,6 +107,60 @@ int host(const char* file, int seconds)
     return 0;
 }
 
+std::wstring wide(const char* text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring s(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, s.data(), n);
+    s.resize(static_cast<size_t>(n - 1));
+    return s;
+}
+
+int control(HWND dialog, int id, const std::string& what, const char* argument)
+{
+    HWND c = GetDlgItem(dialog, id);
+    if (!c) return 1;
+    DWORD_PTR result = 0;
+    const auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+        return SendMessageTimeoutW(c, message, wParam, lParam, SMTO_NORMAL, 20000, &result) != 0;
+    };
+    if (what == "get") {
+        // GetWindowText does not ask a control of another program for its text: WM_GETTEXT does.
+        wchar_t text[4096] = {};
+        if (!send(WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text))) return 1;
+        std::wstring out;
+        for (const wchar_t* p = text; *p; ++p) {
+            if (p[0] == L'\r' && p[1] == L'\n') {
+                out += L'|';
+                ++p;
+            } else {
+                out += *p;
+            }
+        }
+        char bytes[8192] = {};
+        WideCharToMultiByte(CP_UTF8, 0, out.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+        std::printf("%s\n", bytes);
+        return 0;
+    }
+    if (what == "visible") return std::printf("%d\n", IsWindowVisible(c) ? 1 : 0) > 0 ? 0 : 1;
+    if (what == "checked") {
+        if (!send(BM_GETCHECK, 0, 0)) return 1;
+        std::printf("%d\n", result == BST_CHECKED ? 1 : 0);
+        return 0;
+    }
+    if (what == "click") return send(BM_CLICK, 0, 0) ? 0 : 1;
+    if (what == "select" && argument) return send(CB_SETCURSEL, static_cast<WPARAM>(std::atoi(argument)), 0) ? 0 : 1;
+    if (what == "text" && argument) {
+        std::wstring text;
+        for (wchar_t ch : wide(argument)) {
+            if (ch == L'|') text += L"\r\n";
+            else text += ch;
+        }
+        return send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 0 : 1;
+    }
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,7 +204,22 @@ int main(int argc, char** argv)
         RegCloseKey(key);
         return 0;
     }
+    if ((command == "end-session" || command == "close") && argc == 3) {
+        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        if (!IsWindow(hwnd)) return 1;
+        if (command == "close") return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer)) return 1;
+        std::printf("%s\n", answer ? "may end" : "refused");
+        // The window's program may end within this call: its answer is not waited for.
+        SendMessageTimeoutW(hwnd, WM_ENDSESSION, answer ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, nullptr);
+        return 0;
+    }
+    if (command == "control" && (argc == 5 || argc == 6)) {
+        HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+        return control(hwnd, std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : nullptr);
+    }
     if (command == "host" && argc == 4) return host(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: probe find|lit|host|pixels ...\n");
+    std::fprintf(stderr, "usage: probe find|lit|host|pixels|end-session|close|control|volatile ...\n");
     return 2;
 }

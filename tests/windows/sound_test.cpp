@@ -6,11 +6,17 @@
 #include "assets/stream.h"
 #include "platform/exception.h"
 #include "platform/system.h"
+#include "platform/win32/win32.h"
 
 #include <gtest/gtest.h>
 
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <dsound.h>
+
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,6 +130,122 @@ TEST(DirectSoundMissing, NoDeviceGivesTheCreateMessage)
         EXPECT_EQ(e.message(), "DirectSoundCreate failed");
     }
     EXPECT_EQ(stream.position(), 0);
+}
+
+// The real device behind a wrapper that refuses one step of the opening, as a driver that will
+// not share the card or cannot start would; no driver under Wine refuses by itself.
+enum class Refuse { Create, Initialize, CooperativeLevel };
+Refuse refuse;
+DWORD levelAsked = 0;
+int wrappersAlive = 0;
+
+struct RefusingDevice final : IDirectSound {
+    IDirectSound* real;
+    ULONG refs = 1;
+    explicit RefusingDevice(IDirectSound* r) : real(r) { ++wrappersAlive; }
+
+    STDMETHOD(QueryInterface)(REFIID iid, void** out) override { return real->QueryInterface(iid, out); }
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        if (--refs) return refs;
+        real->Release();
+        --wrappersAlive;
+        delete this;
+        return 0;
+    }
+    STDMETHOD(CreateSoundBuffer)(LPCDSBUFFERDESC d, LPLPDIRECTSOUNDBUFFER b, IUnknown* o) override
+    {
+        return real->CreateSoundBuffer(d, b, o);
+    }
+    STDMETHOD(GetCaps)(LPDSCAPS caps) override { return real->GetCaps(caps); }
+    STDMETHOD(DuplicateSoundBuffer)(LPDIRECTSOUNDBUFFER a, LPLPDIRECTSOUNDBUFFER b) override
+    {
+        return real->DuplicateSoundBuffer(a, b);
+    }
+    STDMETHOD(SetCooperativeLevel)(HWND window, DWORD level) override
+    {
+        levelAsked = level;
+        return refuse == Refuse::CooperativeLevel ? DSERR_ALLOCATED : real->SetCooperativeLevel(window, level);
+    }
+    STDMETHOD(Compact)() override { return real->Compact(); }
+    STDMETHOD(GetSpeakerConfig)(LPDWORD c) override { return real->GetSpeakerConfig(c); }
+    STDMETHOD(SetSpeakerConfig)(DWORD c) override { return real->SetSpeakerConfig(c); }
+    STDMETHOD(Initialize)(LPCGUID guid) override
+    {
+        return refuse == Refuse::Initialize ? DSERR_NODRIVER : real->Initialize(guid);
+    }
+};
+
+HRESULT createRefusing(IDirectSound** out)
+{
+    if (refuse == Refuse::Create) return DSERR_NODRIVER;
+    IDirectSound* real = nullptr;
+    const HRESULT made = DirectSoundCreate(nullptr, &real, nullptr);
+    if (FAILED(made)) return made;
+    *out = new RefusingDevice(real);
+    return DS_OK;
+}
+
+// One record of a sound bank: a mono 16-bit 22050 Hz sound of 100 frames.
+std::vector<uint8_t> bankRecord()
+{
+    const auto samples = tone(100, 22050);
+    WAVEFORMATEX wf{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    std::vector<uint8_t> bytes(18 + 4);
+    std::memcpy(bytes.data(), &wf, 18);
+    const uint32_t length = static_cast<uint32_t>(samples.size());
+    std::memcpy(bytes.data() + 18, &length, 4);
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    return bytes;
+}
+
+TEST(DirectSoundRefused, EachRefusedStepOfTheOpeningNamesItself)
+{
+    const struct {
+        Refuse step;
+        SoundDevice::OpenFailure failure;
+        bool opens;
+        std::string message;   // the start of the first load's message
+        int64_t readUpTo;      // where the load leaves the stream
+    } cases[] = {
+        {Refuse::Create, SoundDevice::OpenFailure::NoDevice, false, "DirectSoundCreate failed", 0},
+        {Refuse::CooperativeLevel, SoundDevice::OpenFailure::CooperativeLevel, false, "SetCooperativeLevel failed", 0},
+        // The opening ends quietly; the buffer the load then asks for is what fails.
+        {Refuse::Initialize, SoundDevice::OpenFailure::None, true, "DSound::fromStream failed\n", 22 + 200},
+    };
+    HRESULT (*const realCreate)(IDirectSound**) = win32DirectSoundCreate;
+    win32DirectSoundCreate = createRefusing;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("refused step " + std::to_string(static_cast<int>(c.step)));
+        refuse = c.step;
+        levelAsked = 0;
+        {
+            SoundDevice device;
+            EXPECT_EQ(device.open(), c.opens);
+            EXPECT_EQ(device.openFailure(), c.failure);
+            if (c.step == Refuse::CooperativeLevel) {
+                EXPECT_EQ(levelAsked, static_cast<DWORD>(DSSCL_EXCLUSIVE));
+            }
+            if (c.opens) {
+                EXPECT_EQ(device.createBuffer(PcmFormat{1, 16, 22050}, tone(100, 22050).data(), 200), -1);
+            }
+        }
+        EXPECT_EQ(wrappersAlive, 0) << "the refused device is released";
+
+        DSound player;
+        const auto record = bankRecord();
+        MemorySource stream(record);
+        try {
+            player.fromStream(stream, 0);
+            ADD_FAILURE() << "the load must fail";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message().substr(0, c.message.size()), c.message) << e.message();
+        }
+        EXPECT_EQ(stream.position(), c.readUpTo);
+    }
+    win32DirectSoundCreate = realCreate;
+    EXPECT_EQ(wrappersAlive, 0);
 }
 
 }  // namespace

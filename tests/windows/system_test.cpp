@@ -1,5 +1,6 @@
 // The Win32 process services: named mutexes, the tick and the paths.
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/mutex.h"
 #include "platform/system.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -126,6 +128,57 @@ TEST(System, MemoryIsSaturatedTo32Bits)
     const uint32_t expected = status.ullTotalPhys > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(status.ullTotalPhys);
     EXPECT_EQ(totalPhysicalMemory32(), expected);
     EXPECT_GT(peakMemoryBytes(), 0u);
+}
+
+// Only files on a disk open: a folder, a device name (in any folder, in any case) or a pipe
+// would block the reader or feed it endless bytes.
+TEST(OpenRegularFile, OnlyFilesOnDiskOpen)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    std::string folder;
+    for (const wchar_t* p = temp; *p; ++p) folder += static_cast<char>(*p);
+    folder += "caldrise-open-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string file = folder + "\\data.bin";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("bytes", out);
+        std::fclose(out);
+    }
+    // A pipe with its server waiting, so that opening it would connect at once.
+    const std::string pipe = "\\\\.\\pipe\\caldrise-open-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {file, true},
+        {folder + "\\missing.bin", false},
+        {folder, false},
+        {"NUL", false},
+        {"nul", false},
+        {"CON", false},
+        {folder + "\\NUL", false},
+        {"COM1", false},
+        {pipe, false},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = openRegularFile(c.path);
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        if (f && c.opens) {
+            char bytes[8] = {};
+            EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, f), 5u);
+            EXPECT_STREQ(bytes, "bytes");
+        }
+        if (f) std::fclose(f);
+    }
+    CloseHandle(server);
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //
 //   caldrise-forge <output folder> [--mesh-header H --mesh-source S]
 //                  [--banner-header H --banner-source S] [--fonts DIR] [--contact-sheets DIR]
+//                  [--icon FILE]
 //
 // The output folder receives Caldrise.dat, logo.dat and caldrise.str; the mesh and banner options
 // write C++ source that the program compiles in.
@@ -114,6 +115,9 @@ std::vector<ForgedImage> forgeSceneImages(const ForgeFonts& fonts);
 std::vector<ForgedImage> forgeLogoImages(const ForgeFonts& fonts);
 // The preview's 140 × 70 banner.
 Picture forgePreviewBanner(const ForgeFonts& fonts);
+// The Windows icon (.ico): the sun over the earth's limb at 16 to 64 pixels, 32-bit with alpha.
+// Returns false, with a message on stderr, when it cannot be written.
+bool forgeIcon(const std::string& path);
 constexpr int kBannerWidth = 140;
 constexpr int kBannerHeight = 70;
 

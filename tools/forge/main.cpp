@@ -404,7 +404,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: caldrise-forge <output folder> [--mesh-header H --mesh-source S]\n"
-                 "                      [--banner-header H --banner-source S] [--fonts DIR] [--contact-sheets DIR]\n");
+                 "                      [--banner-header H --banner-source S] [--fonts DIR] [--contact-sheets DIR]\n"
+                 "                      [--icon FILE]\n");
     return 2;
 }
 
@@ -414,7 +415,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) return usage();
     const std::string output = argv[1];
-    std::string meshHeader, meshSource, bannerHeader, bannerSource, sheets;
+    std::string meshHeader, meshSource, bannerHeader, bannerSource, sheets, icon;
     ForgeFonts fonts{FORGE_FONT_FOLDER};
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -426,6 +427,7 @@ int main(int argc, char** argv)
         else if (option == "--banner-source") bannerSource = value;
         else if (option == "--fonts") fonts.folder = value;
         else if (option == "--contact-sheets") sheets = value;
+        else if (option == "--icon") icon = value;
         else return usage();
     }
     if (meshHeader.empty() != meshSource.empty() || bannerHeader.empty() != bannerSource.empty()) return usage();
@@ -436,6 +438,7 @@ int main(int argc, char** argv)
     if (!meshHeader.empty() && !forgeStationMesh(meshHeader, meshSource)) return 1;
     const Picture banner = forgePreviewBanner(fonts);
     if (!bannerHeader.empty() && !writeBanner(bannerHeader, bannerSource, banner)) return 1;
+    if (!icon.empty() && !forgeIcon(icon)) return 1;
     if (!sheets.empty() && !writeContactSheets(sheets, output, banner, fonts)) return 1;
     return 0;
 }

@@ -259,6 +259,10 @@ bool SoundDevice::open()
 }
 
 bool SoundDevice::isOpen() const { return state_->device != 0; }
+SoundDevice::OpenFailure SoundDevice::openFailure() const
+{
+    return state_->device ? OpenFailure::None : OpenFailure::NoDevice;   // SDL has no other refusal
+}
 int SoundDevice::rate() const { return state_->rate; }
 bool SoundDevice::floatOutput() const { return state_->floatOutput; }
 

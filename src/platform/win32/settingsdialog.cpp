@@ -1,6 +1,8 @@
 // The settings dialog as a Win32 window of standard controls, laid out in pixels like the form.
 #include "platform/settingsdialog.h"
 
+#include "platform/application.h"
+
 #include "platform/win32/text.h"
 
 #include <windows.h>
@@ -58,6 +60,14 @@ void readBack(Dialog& d)
     d.view->customLines = lines;
 }
 
+// Ends the dialog's loop. A message sent to the dialog (a click by another program, say) is
+// handled inside GetMessage, which then waits on: the posted message makes it return.
+void finish(Dialog& d)
+{
+    d.done = true;
+    PostMessageW(d.window, WM_NULL, 0, 0);
+}
+
 LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -67,7 +77,7 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         switch (LOWORD(wParam)) {
         case kOk:
             readBack(*d);
-            if (!d->handlers->ok || d->handlers->ok(*d->view)) d->done = true;
+            if (!d->handlers->ok || d->handlers->ok(*d->view)) finish(*d);
             return 0;
         case kDefault:
             readBack(*d);
@@ -78,11 +88,11 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             if (HIWORD(wParam) == STN_CLICKED) {
                 readBack(*d);
                 if (d->handlers->link) d->handlers->link(*d->view);
-                d->done = true;
+                finish(*d);
             }
             return 0;
         case IDCANCEL:   // Escape: like the close box
-            d->done = true;
+            finish(*d);
             return 0;
         }
         break;
@@ -101,7 +111,10 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_CLOSE:
-        d->done = true;   // the close box stores nothing
+        finish(*d);   // the close box stores nothing
+        return 0;
+    case WM_ENDSESSION:
+        if (wParam && Application::current()) Application::current()->endSession();   // as the close box
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -37,10 +37,19 @@ WAVEFORMATEX waveFormat(const PcmFormat& format)
     return wf;
 }
 
+HRESULT createDefaultDevice(IDirectSound** device)
+{
+    return DirectSoundCreate(nullptr, device, nullptr);
+}
+
 }  // namespace
+
+HRESULT (*win32DirectSoundCreate)(IDirectSound** device) = createDefaultDevice;
 
 struct SoundDevice::State {
     IDirectSound* device = nullptr;
+    bool usable = false;   // initialised, with its cooperative level set
+    OpenFailure failure = OpenFailure::None;
     int rate = 0;
     Slot slots[kBuffers];
 
@@ -63,18 +72,24 @@ bool SoundDevice::open()
 {
     if (state_->device) return true;
     IDirectSound* device = nullptr;
-    if (FAILED(DirectSoundCreate(nullptr, &device, nullptr)) || !device) return false;
-    // A device straight from DirectSoundCreate is initialised already and says so; any other
-    // answer means the device cannot be used.
+    if (FAILED(win32DirectSoundCreate(&device)) || !device) {
+        state_->failure = OpenFailure::NoDevice;
+        return false;
+    }
+    // A device straight from DirectSoundCreate is initialised already and says so. Any other
+    // answer ends the opening quietly: the device is kept but makes no buffers, so the first
+    // load is what fails.
     const HRESULT init = device->Initialize(nullptr);
     if (FAILED(init) && init != DSERR_ALREADYINITIALIZED) {
-        device->Release();
-        return false;
+        state_->device = device;
+        state_->rate = kDefaultRate;
+        return true;
     }
     HWND window = static_cast<HWND>(win32MainWindow());
     if (!window) window = GetDesktopWindow();
     if (FAILED(device->SetCooperativeLevel(window, DSSCL_EXCLUSIVE))) {
         device->Release();
+        state_->failure = OpenFailure::CooperativeLevel;
         return false;
     }
     // What the device mixes at: the primary buffer's format.
@@ -89,12 +104,19 @@ bool SoundDevice::open()
         primary->Release();
     }
     state_->device = device;
+    state_->usable = true;
+    state_->failure = OpenFailure::None;
     return true;
 }
 
 bool SoundDevice::isOpen() const
 {
     return state_->device != nullptr;
+}
+
+SoundDevice::OpenFailure SoundDevice::openFailure() const
+{
+    return state_->failure;
 }
 
 int SoundDevice::rate() const
@@ -116,7 +138,7 @@ bool SoundDevice::playable(const PcmFormat& format)
 
 int SoundDevice::createBuffer(const PcmFormat& format, const void* bytes, uint32_t byteCount)
 {
-    if (!state_->device || !playable(format) || byteCount > kMaxBufferBytes) return -1;
+    if (!state_->usable || !playable(format) || byteCount > kMaxBufferBytes) return -1;
     const uint32_t frameBytes = static_cast<uint32_t>(format.channels * format.bitsPerSample / 8);
     const uint32_t frames = byteCount / frameBytes;
     if (frames == 0) return -1;

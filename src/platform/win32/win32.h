@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+struct IDirectSound;
+// Makes the sound device's DirectSound object for the default device (DirectSoundCreate). Tests
+// put a wrapper here to have the device refuse a step of its opening, which no driver under test
+// does by itself.
+extern HRESULT (*win32DirectSoundCreate)(IDirectSound** device);
+
 // The program's first own window (the saver's), or null: the sound device cooperates with it.
 void* win32MainWindow();
 

@@ -53,6 +53,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
         if (w->onClose) w->onClose();
         return 0;   // the owner of the object destroys the window
+    case WM_QUERYENDSESSION:
+        return TRUE;   // a saver never holds the session up; another program may still refuse
+    case WM_ENDSESSION:
+        if (wParam && Application::current()) Application::current()->endSession();
+        return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT && cursorHidden) {
             SetCursor(nullptr);
