@@ -14,12 +14,6 @@
 // A sprite whose alpha is 0 or below adds nothing, so its quad is not sent: the sprites are
 // large and the renderer may be bound by fill rate. Its texture is still bound, as always. Of the
 // quads that are sent, the fragments of black texels are rejected (fill.h).
-
-// The glow's elements sit at the sun in both passes, so the second pass repeats the first
-// fragment for fragment. It is drawn all the same: drawing each element once at twice the alpha
-// is not the same picture, because every pass's addition is rounded to a colour level on its own
-// (twice a rounded sum is not the rounded double) and alpha 0.7 doubled is clamped to 1; and a
-// pixel the first pass has saturated cannot be told from one it has not without reading it.
 #include "scene/flare.h"
 
 #include "scene/fill.h"
@@ -131,6 +125,11 @@ void drawElement(const FlareFrame& f, const Vector3D& sun, int k, int pass)
 
 }  // namespace
 
+// The glow's elements sit at the sun in both passes, so the second pass repeats the first
+// fragment for fragment. It is drawn all the same: drawing each element once at twice the alpha
+// is not the same picture, because every pass's addition is rounded to a colour level on its own
+// (twice a rounded sum is not the rounded double) and alpha 0.7 doubled is clamped to 1; and a
+// pixel the first pass has saturated cannot be told from one it has not without reading it.
 void drawSunGlow(const FlareFrame& f, const Vector3D& sun)
 {
     const ZeroAlphaRejected black;   // the sprites' black texels

@@ -561,6 +561,33 @@ TEST_F(SequenceTest, FireGeometryAndWhatIsSkipped)
     EXPECT_LT(triangleCount(capturePolygons([] { drawReentryFire(19.0f); })), 2u * (28 + 7 * 11 * 10))
         << "the cones' invisible ends are not sent";
 
+    // Every flame-grid cell that is sent has a corner of alpha above 0, wherever it lies in its
+    // strip; sent whole, the grids have cells with none. The feedback gives each cell as its two
+    // triangles, one after the other, after the puffs' (the puffs' alpha is fire at all corners).
+    const auto darkCells = [](const std::vector<FeedbackPolygon>& polygons, size_t puffs) {
+        int dark = 0;
+        for (size_t i = 2 * puffs; i + 1 < polygons.size(); i += 2) {
+            float lit = 0.0f;
+            for (size_t j = i; j < i + 2; ++j)
+                for (const FeedbackVertex& v : polygons[j]) lit = std::max(lit, v.a);
+            dark += !(lit > 0.0f);
+        }
+        return dark;
+    };
+    for (int skip = 0; skip < 2; ++skip) {
+        skipInvisibleDraws = skip == 1;
+        const int orbit = darkCells(capturePolygons([] { drawReentryFire(19.0f); }), 28);
+        const int debris = darkCells(capturePolygons([] { drawDebrisFire(1.0f); }), 12);
+        if (skip) {
+            EXPECT_EQ(orbit, 0) << "orbit fire";
+            EXPECT_EQ(debris, 0) << "debris fire";
+        } else {
+            EXPECT_GT(orbit, 0) << "orbit fire sent whole";
+            EXPECT_GT(debris, 0) << "debris fire sent whole";
+        }
+    }
+    skipInvisibleDraws = true;
+
     // Seen from the side, close up: the cones stream along −z across the window.
     for (float t : {17.0f, 18.5f, 20.0f, 23.0f}) {
         breakUp = t > 22 ? 0.3f : 0.0f;
