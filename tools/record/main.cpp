@@ -130,6 +130,7 @@ struct Phase {
     const char* name;
     double from, to;   // scene clock units; the intro has its own row
     std::vector<double> ms;
+    std::vector<double> cpuMs;                 // the process's CPU time, all threads (the driver's too)
     std::vector<double> fragments;
     int frames = 0;                            // all of them, sampled ones too
     double groupFragments[kGroupSlots] = {};   // summed over the phase's frames
@@ -486,18 +487,23 @@ private:
         for (;;) {
             const bool sampled = bench() && sceneFrames_++ % kSampleEvery == 0;
             if (bench()) groupCounter_.beginFrame(sampled, o_.width, o_.height);
+            const double cpu0 = bench() ? processCpuSeconds() : 0;
             const uint64_t t0 = monotonicNanoseconds();
             saver_->frame();
             const double t = sceneClock;
             if (bench()) {
                 glFinish();
                 const double ms = msSince(t0);
+                const double cpuMs = (processCpuSeconds() - cpu0) * 1000.0;
                 double groups[kGroupSlots] = {};
                 double changed[kGroupSlots] = {};
                 const double fragments = groupCounter_.endFrame(groups, changed);
                 for (Phase& p : phases_)
                     if (t >= p.from && t < p.to) {
-                        if (!sampled) p.ms.push_back(ms);
+                        if (!sampled) {
+                            p.ms.push_back(ms);
+                            p.cpuMs.push_back(cpuMs);
+                        }
                         p.fragments.push_back(fragments);
                         ++p.frames;
                         for (int g = 0; g < kGroupSlots; ++g) p.groupFragments[g] += groups[g];
@@ -585,6 +591,8 @@ private:
         auto row = [this](const Phase& p) {
             std::printf("%s frame time median: %.3f ms (%zu frames)\n", p.name, percentile(p.ms, 0.5), p.ms.size());
             std::printf("%s frame time 95th percentile: %.3f ms\n", p.name, percentile(p.ms, 0.95));
+            if (!p.cpuMs.empty())
+                std::printf("%s CPU time per frame median: %.3f ms\n", p.name, percentile(p.cpuMs, 0.5));
             if (counter_.available())
                 std::printf("%s fragments per frame (median): %.0f\n", p.name, percentile(p.fragments, 0.5));
         };
@@ -640,12 +648,12 @@ private:
     uint64_t sceneFrames_ = 0;
     double startupMs_ = 0, loadMs_ = 0;
     std::string view_renderer_;
-    Phase intro_{"intro", 0, 0, {}, {}};
-    Phase phases_[5] = {{"orbit 0-16", 0, 16, {}, {}},
-                        {"orbit, sun turning 12-16", 12, 16, {}, {}},
-                        {"descent and fire 16-25", 16, 25, {}, {}},
-                        {"interlude 25-30", 25, 30, {}, {}},
-                        {"final still 30+", 30, 1e9, {}, {}}};
+    Phase intro_{"intro", 0, 0, {}, {}, {}};
+    Phase phases_[5] = {{"orbit 0-16", 0, 16, {}, {}, {}},
+                        {"orbit, sun turning 12-16", 12, 16, {}, {}, {}},
+                        {"descent and fire 16-25", 16, 25, {}, {}, {}},
+                        {"interlude 25-30", 25, 30, {}, {}, {}},
+                        {"final still 30+", 30, 1e9, {}, {}, {}}};
 };
 
 // Output folders are made and output files' folders checked before any rendering, so that a
