@@ -10,12 +10,14 @@
 // vertex colours carry a fixed light direction) through the register combiners' dot-product bump
 // map: colour = 2·max(0, L·N)·earth, N from the normal map on unit 1. Both units share one texture
 // matrix so the picture and its normals stay in register. The cloud layers are the same patch
-// again, raised 0.03 each time and added, each with its own scale and slow drift.
+// again, raised 0.03 each time and added, each with its own scale and slow drift; their
+// fragments of alpha 0 add nothing and are rejected (fill.h).
 //
 // State left: face culling on, combiners off, unit 0 active with the identity texture matrix,
 // texturing off on unit 1, blend (source alpha, one), the modelview raised by 0.12.
 #include "scene/earth.h"
 
+#include "scene/fill.h"
 #include "scene/state.h"
 
 #include "assets/texture.h"
@@ -116,6 +118,7 @@ void drawCloudLayers(float t)
     cloudLayerNormalMap->bind();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
+    const ZeroAlphaRejected clear;   // the cloud texels of alpha 0; put back as the function returns
     for (int i = 0; i < 4; ++i) {
         glTranslatef(0.0f, 0.03f, 0.0f);
         const float fi = static_cast<float>(i);

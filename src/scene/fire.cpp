@@ -8,9 +8,12 @@
 // Both add (source alpha, one), write no depth and leave every element's matrix popped; they
 // leave the cloud texture bound on unit 0. A quad whose corners all have alpha 0 or below adds
 // nothing (vertex colours are clamped before they are interpolated), so such quads are not sent:
-// the whole orbit fire before clock 18, and the flame grid beyond each cone's visible end.
+// the whole orbit fire before clock 18, and the flame grid beyond each cone's visible end; every
+// quad of a strip that is sent has a corner of alpha above 0 (the lit pairs are consecutive).
+// Fragments of alpha 0 (black sprite texels, clear cloud texels) are rejected (fill.h).
 #include "scene/fire.h"
 
+#include "scene/fill.h"
 #include "scene/sprite.h"
 #include "scene/state.h"
 
@@ -94,6 +97,7 @@ void drawReentryFire(float t)
     if (fire > 1.0f) fire = 1.0f;
     const float swell = std::sin(fire * 3.14f);
     const bool visible = fire > 0.0f || !skipInvisibleDraws;   // puffs and cones have alpha ≤ fire
+    const ZeroAlphaRejected black;   // the sprite's black texels, the flames' clear ones
 
     lensTextures[0]->bind();
     if (visible) {
@@ -138,6 +142,7 @@ void drawDebrisFire(float t)
                             stationPosition.y + static_cast<float>(2.4 * std::sin(346.0 * fg) - 1.0),
                             stationPosition.z);
     }
+    const ZeroAlphaRejected black;
 
     // The puffs use the sprite the flare ring left bound (lensTextures[0]).
     for (int g = 0; g < 3; ++g) {

@@ -12,10 +12,11 @@
 // behind: the last sprite bound on unit 0 with 2D texturing on, the last element's colour.
 //
 // A sprite whose alpha is 0 or below adds nothing, so its quad is not sent: the sprites are
-// large and the renderer may be bound by fill rate. Its texture is still bound, as always. The
-// quads that are sent may be cropped to the sprite's lit texels (sprite.h).
+// large and the renderer may be bound by fill rate. Its texture is still bound, as always. Of the
+// quads that are sent, the fragments of black texels are rejected (fill.h).
 #include "scene/flare.h"
 
+#include "scene/fill.h"
 #include "scene/sprite.h"
 #include "scene/state.h"
 
@@ -124,14 +125,21 @@ void drawElement(const FlareFrame& f, const Vector3D& sun, int k, int pass)
 
 }  // namespace
 
+// The glow's elements sit at the sun in both passes, so the second pass repeats the first
+// fragment for fragment. It is drawn all the same: drawing each element once at twice the alpha
+// is not the same picture, because every pass's addition is rounded to a colour level on its own
+// (twice a rounded sum is not the rounded double) and alpha 0.7 doubled is clamped to 1; and a
+// pixel the first pass has saturated cannot be told from one it has not without reading it.
 void drawSunGlow(const FlareFrame& f, const Vector3D& sun)
 {
+    const ZeroAlphaRejected black;   // the sprites' black texels
     for (int pass = 0; pass < 2; ++pass)
         for (int k = 0; k < 4; ++k) drawElement(f, sun, k, pass);
 }
 
 void drawFlareRing(const FlareFrame& f, const Vector3D& sun)
 {
+    const ZeroAlphaRejected black;
     for (int pass = 0; pass < 2; ++pass)
         for (int k = 4; k < 10; ++k) drawElement(f, sun, k, pass);
 }

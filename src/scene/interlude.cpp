@@ -8,6 +8,7 @@
 // the camera in the modelview.
 #include "scene/sequences.h"
 
+#include "scene/fill.h"
 #include "scene/fire.h"
 #include "scene/flare.h"
 #include "scene/state.h"
@@ -84,6 +85,7 @@ inline void domeVertex(float u, float v)
 // camera.
 void drawCloudDome()
 {
+    const ZeroAlphaRejected clear;   // where either cloud copy is clear, the sky shows unchanged
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     for (float u = -1.0f; u < 1.5f; u = u + 0.1f) {
         const float u2 = u + 0.1f;

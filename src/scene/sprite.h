@@ -8,7 +8,8 @@
 // texels. Not the same to the last bit, though: the cropped quad's interpolants are set up from
 // other corners, and the software renderer rounds them differently, so a few pixels differ by a
 // level or two (the big halo over a whole frame: about 0.6 % of the pixels). Hence it is off
-// unless cropSpriteQuads is set. The crop keeps a margin wide enough that the linear filter of every mipmap level the
+// unless cropSpriteQuads is set. A scissor rectangle around the crop, with the quad sent whole,
+// is no better: the software renderer then rounds some of the quad's pixels differently too. The crop keeps a margin wide enough that the linear filter of every mipmap level the
 // quad can sample finds only black beyond it; a quad seen so small or so edge-on that deep levels
 // would be sampled is sent whole.
 #pragma once

@@ -56,8 +56,9 @@ extern int32_t finalShotPending;    // orbit: the first frame past clock 25 (in 
 extern int32_t interludePending;    // interlude: its first frame
 
 // The fire, the flare and the captions do not send quads that would add nothing (alpha 0 or below
-// at every corner): the renderer may be bound by fill rate. False sends them all (and sprite quads
-// whole, see sprite.h); tests use it to show that skipping changes no pixel.
+// at every corner), and the blended draws reject fragments that would add nothing (sprite.h,
+// fill.h): the renderer may be bound by fill rate. False sends and draws them all; tests use it to
+// show that skipping changes no pixel.
 extern bool skipInvisibleDraws;
 
 // The parts of a frame that a fill-rate measurement tells apart, in no particular order.

@@ -32,9 +32,11 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -559,6 +561,33 @@ TEST_F(SequenceTest, FireGeometryAndWhatIsSkipped)
     EXPECT_LT(triangleCount(capturePolygons([] { drawReentryFire(19.0f); })), 2u * (28 + 7 * 11 * 10))
         << "the cones' invisible ends are not sent";
 
+    // Every flame-grid cell that is sent has a corner of alpha above 0, wherever it lies in its
+    // strip; sent whole, the grids have cells with none. The feedback gives each cell as its two
+    // triangles, one after the other, after the puffs' (the puffs' alpha is fire at all corners).
+    const auto darkCells = [](const std::vector<FeedbackPolygon>& polygons, size_t puffs) {
+        int dark = 0;
+        for (size_t i = 2 * puffs; i + 1 < polygons.size(); i += 2) {
+            float lit = 0.0f;
+            for (size_t j = i; j < i + 2; ++j)
+                for (const FeedbackVertex& v : polygons[j]) lit = std::max(lit, v.a);
+            dark += !(lit > 0.0f);
+        }
+        return dark;
+    };
+    for (int skip = 0; skip < 2; ++skip) {
+        skipInvisibleDraws = skip == 1;
+        const int orbit = darkCells(capturePolygons([] { drawReentryFire(19.0f); }), 28);
+        const int debris = darkCells(capturePolygons([] { drawDebrisFire(1.0f); }), 12);
+        if (skip) {
+            EXPECT_EQ(orbit, 0) << "orbit fire";
+            EXPECT_EQ(debris, 0) << "debris fire";
+        } else {
+            EXPECT_GT(orbit, 0) << "orbit fire sent whole";
+            EXPECT_GT(debris, 0) << "debris fire sent whole";
+        }
+    }
+    skipInvisibleDraws = true;
+
     // Seen from the side, close up: the cones stream along −z across the window.
     for (float t : {17.0f, 18.5f, 20.0f, 23.0f}) {
         breakUp = t > 22 ? 0.3f : 0.0f;
@@ -625,6 +654,221 @@ TEST_F(SequenceTest, DrawGroupMarksComeInDrawingOrderAndChangeNoPixel)
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "clock " << c.clock;
     }
     deleteQueries(1, &markQuery);
+}
+
+// Textures with clear parts, as the real ones have, in place of the fixture's white squares; put
+// back afterwards. Lens sprites are black but for a soft disc off their centre (each elsewhere,
+// so their lit boxes differ); the two cloud pictures have clear patches between soft-edged blobs.
+// All take alpha from red, as the scene's do.
+class TexturesWithClearParts {
+public:
+    TexturesWithClearParts()
+    {
+        for (int i = 0; i < kLensTextures; ++i) {
+            const float cx = 58.0f + 3.0f * i, cy = 70.0f - 2.0f * i, radius = 16.0f + i;
+            replace(*lensTextures[i], 128, [&](int x, int y) {
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                return d >= radius ? 0.0f : 1.0f - d / radius;
+            });
+        }
+        for (Texture* t : {cloudLayerTexture, cloudTexture})
+            replace(*t, 64, [](int x, int y) {
+                return std::max(0.0f, std::sin(0.3f * static_cast<float>(x)) * std::cos(0.25f * static_cast<float>(y)));
+            });
+        findLitSprites();
+    }
+    ~TexturesWithClearParts()
+    {
+        for (Saved& s : saved_) {
+            s.texture->pixels = s.pixels;
+            s.texture->width = s.width;
+            s.texture->height = s.height;
+            s.texture->update();
+        }
+        findLitSprites();
+    }
+
+private:
+    void replace(Texture& t, int n, const std::function<float(int, int)>& level)
+    {
+        saved_.push_back({&t, t.pixels, t.width, t.height});
+        t.width = t.height = n;
+        t.pixels.assign(static_cast<size_t>(n) * n * 4, 0);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const auto v = static_cast<uint8_t>(255.0f * level(x, y));
+                uint8_t* p = &t.pixels[(y * n + x) * 4];
+                p[0] = p[3] = v;   // alpha from red
+                p[1] = static_cast<uint8_t>(v / 2);
+                p[2] = static_cast<uint8_t>(v / 3);
+            }
+        t.update();
+    }
+    struct Saved {
+        Texture* texture;
+        std::vector<uint8_t> pixels;
+        uint32_t width, height;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Samples passed per draw group of one frame, through the recorder's hook: one query per group.
+struct GroupSamples {
+    static constexpr int kQueries = 16;
+    GLuint queries[kQueries] = {};
+    DrawGroup groups[kQueries] = {};
+    int used = 0;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result = nullptr;
+    PFNGLDELETEQUERIESPROC remove = nullptr;
+    static GroupSamples* running;
+
+    GroupSamples()
+    {
+        const auto gen = reinterpret_cast<PFNGLGENQUERIESPROC>(GLContext::procAddress("glGenQueries"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(GLContext::procAddress("glBeginQuery"));
+        end = reinterpret_cast<PFNGLENDQUERYPROC>(GLContext::procAddress("glEndQuery"));
+        result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(GLContext::procAddress("glGetQueryObjectuiv"));
+        remove = reinterpret_cast<PFNGLDELETEQUERIESPROC>(GLContext::procAddress("glDeleteQueries"));
+        gen(kQueries, queries);
+    }
+    ~GroupSamples() { remove(kQueries, queries); }
+    // The pixels the station changed in any frame counted: the station is not the same to the
+    // pixel from frame to frame in this fixture, so comparisons leave them out.
+    std::vector<bool> station = std::vector<bool>(64 * 64, false);
+    std::vector<uint8_t> beforeStation;
+    static void mark(DrawGroup group)
+    {
+        GroupSamples& s = *running;
+        if (s.used > 0) s.end(GL_SAMPLES_PASSED);
+        if (s.used > 0 && s.groups[s.used - 1] == DrawGroup::station) {
+            std::vector<uint8_t> after(64 * 64 * 4);
+            glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+            for (size_t i = 0; i < s.station.size(); ++i)
+                if (!std::equal(&after[4 * i], &after[4 * i] + 3, &s.beforeStation[4 * i])) s.station[i] = true;
+        }
+        if (group == DrawGroup::station) {
+            s.beforeStation.resize(64 * 64 * 4);
+            glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, s.beforeStation.data());
+        }
+        s.groups[s.used] = group;
+        s.begin(GL_SAMPLES_PASSED, s.queries[s.used++]);
+    }
+    // The samples each group of the frame passed, by group.
+    std::map<DrawGroup, GLuint> count(const std::function<void()>& frame)
+    {
+        used = 0;
+        running = this;
+        drawGroupStarts = mark;
+        frame();
+        drawGroupStarts = nullptr;
+        if (used > 0) end(GL_SAMPLES_PASSED);
+        std::map<DrawGroup, GLuint> samples;
+        for (int i = 0; i < used; ++i) {
+            GLuint n = 0;
+            result(queries[i], GL_QUERY_RESULT, &n);
+            samples[groups[i]] += n;
+        }
+        return samples;
+    }
+};
+GroupSamples* GroupSamples::running = nullptr;
+
+// A frame of the show at `clock` as the timeline gets there: the camera and the look-at point on
+// their path, the descent done after 16, the station broken up after 22 (the interlude and the
+// final shot set their own). Drawn after a frame that sets up the state a frame leaves, with no
+// motion between the two.
+void drawShowAt(float clock)
+{
+    const bool skip = skipInvisibleDraws;   // the reset sets it
+    resetShow();
+    skipInvisibleDraws = skip;
+    const float c = clock;
+    if (c <= 16.0f) {
+        cameraTarget = Vector3D(3.0f - 0.2f * c, 3.0f - 0.2f * c, -20.0f + c);
+    } else if (c < 25.0f) {
+        descentPending = 0;
+        cameraEye = Vector3D(0.0f, 0.1f * (c - 16.0f), -10.0f + (c - 16.0f));
+        cameraTarget = Vector3D(-0.2f - 0.2f * (c - 16.0f), -2.2f - (c - 16.0f), -4.0f + (c - 16.0f));
+        breakUp = c > 22.0f ? 0.3f * (c - 22.0f) : 0.0f;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(50.0, 1.0, 0.1, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    for (int i = 0; i < 2; ++i) {
+        if (c >= 25.0f && c < 30.0f) drawGroundInterlude(c - 25.0f, 0.0f);
+        else drawOrbitSequence(c, 0.0f);
+    }
+}
+
+// Whole frames of every phase, with every trim and without: the same pixels, and the trimmed
+// groups pass fewer samples (the fragments of alpha 0 are rejected). The station's pixels are
+// left out of the comparison: they are not the same from frame to frame in this fixture.
+TEST_F(SequenceTest, TrimmedDrawsLeaveEveryPhaseTheSamePictureWithFewerFragments)
+{
+    TexturesWithClearParts textures;
+    GroupSamples samples;
+    using G = DrawGroup;
+    const struct {
+        float clock;
+        std::vector<G> fewer;   // the groups that must pass fewer samples trimmed
+    } cases[] = {
+        {14.0f, {G::clouds, G::sunGlow}},      {20.0f, {G::clouds, G::fire}},
+        {24.5f, {G::clouds, G::fire}},         {26.0f, {G::cloudDome, G::sunGlow, G::debrisFire}},
+        {27.5f, {G::cloudDome, G::debrisFire}}, {30.5f, {G::clouds, G::sunGlow, G::flareRing}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> shown[2];
+        std::map<G, GLuint> drawn[2];
+        samples.station.assign(kSize * kSize, false);
+        for (int trim = 0; trim < 2; ++trim) {
+            skipInvisibleDraws = trim == 1;
+            drawn[trim] = samples.count([&] { drawShowAt(c.clock); });
+            shown[trim] = picture();
+        }
+        skipInvisibleDraws = true;
+        size_t station = 0, differing = 0;
+        for (size_t i = 0; i < samples.station.size(); ++i) {
+            station += samples.station[i];
+            differing += !samples.station[i] && !std::equal(&shown[0][4 * i], &shown[0][4 * i] + 3, &shown[1][4 * i]);
+        }
+        EXPECT_LT(station, kSize * kSize / 20u) << "clock " << c.clock << ": most of the picture is compared";
+        EXPECT_EQ(differing, 0u) << "clock " << c.clock << ": the trims changed the picture";
+        for (G g : c.fewer)
+            EXPECT_LT(drawn[1][g], drawn[0][g]) << "clock " << c.clock << ", " << drawGroupName(g);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "clock " << c.clock;
+    }
+}
+
+// The trims put back the state they touch: the alpha test is off at every group's start and after
+// the frame (as it was), with the function and reference it had.
+int groupsStartedWithATestOn = 0;
+void checkTestsOff(DrawGroup)
+{
+    groupsStartedWithATestOn += glIsEnabled(GL_ALPHA_TEST);
+}
+
+TEST_F(SequenceTest, TrimsPutBackTheAlphaTest)
+{
+    TexturesWithClearParts textures;
+    glAlphaFunc(GL_LEQUAL, 0.25f);
+    for (float clock : {14.0f, 20.0f, 26.0f, 30.5f}) {
+        groupsStartedWithATestOn = 0;
+        drawGroupStarts = checkTestsOff;   // and between the groups
+        drawShowAt(clock);
+        drawGroupStarts = nullptr;
+        EXPECT_EQ(groupsStartedWithATestOn, 0) << "clock " << clock;
+        GLint func = 0;
+        GLfloat ref = 0;
+        glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+        glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+        EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST)) << "clock " << clock;
+        EXPECT_EQ(func, GL_LEQUAL) << "clock " << clock;
+        EXPECT_EQ(ref, 0.25f) << "clock " << clock;
+    }
+    glAlphaFunc(GL_ALWAYS, 0.0f);
 }
 
 // Lens sprites black but for a soft disc off their centre, as the real ones are black towards

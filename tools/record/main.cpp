@@ -130,8 +130,13 @@ struct Phase {
     const char* name;
     double from, to;   // scene clock units; the intro has its own row
     std::vector<double> ms;
+    std::vector<double> cpuMs;                 // the process's CPU time, all threads (the driver's too)
     std::vector<double> fragments;
+    int frames = 0;                            // all of them, sampled ones too
     double groupFragments[kGroupSlots] = {};   // summed over the phase's frames
+    // Over the sampled frames only: the fragments each group drew and the pixels it changed.
+    double sampledFragments[kGroupSlots] = {};
+    double changedPixels[kGroupSlots] = {};
 };
 
 double percentile(std::vector<double> v, double p)
@@ -197,21 +202,32 @@ public:
         }
     }
     bool available() const { return ready_; }
-    void beginFrame()
+    // A sampled frame also reads the colour buffer back at every group's start and end and counts
+    // the pixels each group changed: slow, so such frames are left out of the frame times.
+    void beginFrame(bool sampled, int width, int height)
     {
         if (!ready_) return;
         marks_ = 0;
+        sampled_ = sampled;
+        std::fill(std::begin(changed_), std::end(changed_), 0.0);
+        if (sampled_) {
+            width_ = width;
+            height_ = height;
+            readBack(before_);
+        }
         running_ = this;
         start(kBeforeGroups);
         drawGroupStarts = &GroupCounter::groupStarts;
     }
-    // Ends the last group; adds each group's fragments to `sums`, and returns the frame's total.
-    double endFrame(double (&sums)[kGroupSlots])
+    // Ends the last group; adds each group's fragments to `sums` (and, in a sampled frame, the
+    // pixels it changed to `changed`), and returns the frame's total.
+    double endFrame(double (&sums)[kGroupSlots], double (&changed)[kGroupSlots])
     {
         if (!ready_) return 0;
         drawGroupStarts = nullptr;
         running_ = nullptr;
         gl_.end(GL_SAMPLES_PASSED);
+        if (sampled_) countChanges(groups_[marks_ - 1]);
         double total = 0;
         for (int i = 0; i < marks_; ++i) {
             GLuint n = 0;
@@ -219,6 +235,7 @@ public:
             sums[groups_[i]] += n;
             total += n;
         }
+        for (int g = 0; g < kGroupSlots; ++g) changed[g] += changed_[g];
         return total;
     }
 
@@ -229,7 +246,22 @@ private:
         GroupCounter& c = *running_;
         if (c.marks_ == kMaxMarks) return;
         c.gl_.end(GL_SAMPLES_PASSED);
+        if (c.sampled_) c.countChanges(c.groups_[c.marks_ - 1]);
         c.start(static_cast<int>(group));
+    }
+    void readBack(std::vector<uint32_t>& pixels) const
+    {
+        pixels.resize(static_cast<size_t>(width_) * height_);
+        glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    // The pixels whose colour differs from the last read-back go to `group`; alpha is not seen.
+    void countChanges(int group)
+    {
+        readBack(after_);
+        size_t n = 0;
+        for (size_t i = 0; i < after_.size(); ++i) n += ((after_[i] ^ before_[i]) & 0x00ffffffu) != 0;
+        changed_[group] += static_cast<double>(n);
+        before_.swap(after_);
     }
     void start(int group)
     {
@@ -242,6 +274,10 @@ private:
     GLuint queries_[kMaxMarks] = {};
     int groups_[kMaxMarks] = {};
     int marks_ = 0;
+    bool sampled_ = false;
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> before_, after_;   // BGRA pixels, so colour is the low 24 bits
+    double changed_[kGroupSlots] = {};
 };
 GroupCounter* GroupCounter::running_ = nullptr;
 
@@ -449,20 +485,33 @@ private:
         const double until = o_.mode == Mode::stills ? o_.stills.back().at : o_.mode == Mode::run ? o_.to : kBenchUntil;
         size_t nextStill = 0;
         for (;;) {
-            if (bench()) groupCounter_.beginFrame();
+            const bool sampled = bench() && sceneFrames_++ % kSampleEvery == 0;
+            if (bench()) groupCounter_.beginFrame(sampled, o_.width, o_.height);
+            const double cpu0 = bench() ? processCpuSeconds() : 0;
             const uint64_t t0 = monotonicNanoseconds();
             saver_->frame();
             const double t = sceneClock;
             if (bench()) {
                 glFinish();
                 const double ms = msSince(t0);
+                const double cpuMs = (processCpuSeconds() - cpu0) * 1000.0;
                 double groups[kGroupSlots] = {};
-                const double fragments = groupCounter_.endFrame(groups);
+                double changed[kGroupSlots] = {};
+                const double fragments = groupCounter_.endFrame(groups, changed);
                 for (Phase& p : phases_)
                     if (t >= p.from && t < p.to) {
-                        p.ms.push_back(ms);
+                        if (!sampled) {
+                            p.ms.push_back(ms);
+                            p.cpuMs.push_back(cpuMs);
+                        }
                         p.fragments.push_back(fragments);
+                        ++p.frames;
                         for (int g = 0; g < kGroupSlots; ++g) p.groupFragments[g] += groups[g];
+                        if (sampled)
+                            for (int g = 0; g < kGroupSlots; ++g) {
+                                p.sampledFragments[g] += groups[g];
+                                p.changedPixels[g] += changed[g];
+                            }
                     }
             }
             // Two stills may fall on one frame: both get its picture.
@@ -542,22 +591,28 @@ private:
         auto row = [this](const Phase& p) {
             std::printf("%s frame time median: %.3f ms (%zu frames)\n", p.name, percentile(p.ms, 0.5), p.ms.size());
             std::printf("%s frame time 95th percentile: %.3f ms\n", p.name, percentile(p.ms, 0.95));
+            if (!p.cpuMs.empty())
+                std::printf("%s CPU time per frame median: %.3f ms\n", p.name, percentile(p.cpuMs, 0.5));
             if (counter_.available())
                 std::printf("%s fragments per frame (median): %.0f\n", p.name, percentile(p.fragments, 0.5));
         };
         row(intro_);
         for (const Phase& p : phases_) row(p);
         if (groupCounter_.available()) {
-            // Full screens of fragments per frame: the fill each group costs, whatever the size.
-            std::printf("fragments per draw group, full screens per frame (mean):\n");
+            // Full screens of fragments per frame: the fill each group costs, whatever the size. Useful:
+            // the pixels the group changed per fragment it drew, in every kSampleEvery-th frame (a
+            // pixel drawn over twice with a change counts once, so this is a lower bound).
+            std::printf("fragments per draw group (full screens per frame, mean; useful %%: pixels changed per fragment):\n");
+            std::printf("  %-24s %-18s %7s %8s\n", "phase", "group", "screens", "useful");
             const double screen = static_cast<double>(o_.width) * o_.height;
             for (const Phase& p : phases_) {
-                if (p.ms.empty()) continue;
+                if (p.frames == 0) continue;
                 for (int g = 0; g < kGroupSlots; ++g) {
                     if (p.groupFragments[g] == 0) continue;
                     const char* name = g == kBeforeGroups ? "before the groups" : drawGroupName(static_cast<DrawGroup>(g));
-                    std::printf("  %-24s %-18s %6.3f\n", p.name, name,
-                                p.groupFragments[g] / static_cast<double>(p.ms.size()) / screen);
+                    std::printf("  %-24s %-18s %7.3f", p.name, name, p.groupFragments[g] / p.frames / screen);
+                    if (p.sampledFragments[g] > 0) std::printf(" %7.1f%%", 100.0 * p.changedPixels[g] / p.sampledFragments[g]);
+                    std::printf("\n");
                 }
             }
         }
@@ -568,6 +623,7 @@ private:
     bool bench() const { return o_.mode == Mode::bench; }
 
     static constexpr double kBenchUntil = 33;   // scene clock units: 10 s of the closing still
+    static constexpr uint64_t kSampleEvery = 8;  // scene frames per one whose changed pixels are counted
 
     const Options& o_;
     uint64_t startNs_;
@@ -589,14 +645,15 @@ private:
     std::vector<uint8_t> bgra_;            // what glReadPixels gives
     std::vector<Picture> thumbnails_;      // the sheet's, in clock order
     uint64_t framesKept_ = 0;
+    uint64_t sceneFrames_ = 0;
     double startupMs_ = 0, loadMs_ = 0;
     std::string view_renderer_;
-    Phase intro_{"intro", 0, 0, {}, {}};
-    Phase phases_[5] = {{"orbit 0-16", 0, 16, {}, {}},
-                        {"orbit, sun turning 12-16", 12, 16, {}, {}},
-                        {"descent and fire 16-25", 16, 25, {}, {}},
-                        {"interlude 25-30", 25, 30, {}, {}},
-                        {"final still 30+", 30, 1e9, {}, {}}};
+    Phase intro_{"intro", 0, 0, {}, {}, {}};
+    Phase phases_[5] = {{"orbit 0-16", 0, 16, {}, {}, {}},
+                        {"orbit, sun turning 12-16", 12, 16, {}, {}, {}},
+                        {"descent and fire 16-25", 16, 25, {}, {}, {}},
+                        {"interlude 25-30", 25, 30, {}, {}, {}},
+                        {"final still 30+", 30, 1e9, {}, {}, {}}};
 };
 
 // Output folders are made and output files' folders checked before any rendering, so that a
