@@ -49,7 +49,9 @@ TEST(SpriteCrop, NothingCroppedAwayReadsALitTexelAtAnyLevelUpToTheCropsOwn)
             const SpriteCrop crop = spriteCrop(lit, level);
             EXPECT_FLOAT_EQ(crop.s0, crop.t0);
             EXPECT_FLOAT_EQ(crop.s1, crop.t1);
-            if (level == 0) EXPECT_EQ(crop.s0 > 0.0f || crop.s1 < 1.0f, c.cropped) << c.size << " " << c.first;
+            if (level == 0) {
+                EXPECT_EQ(crop.s0 > 0.0f || crop.s1 < 1.0f, c.cropped) << c.size << " " << c.first;
+            }
             const int steps = 64 * static_cast<int>(c.size);
             for (int k = 0; k <= steps; ++k) {
                 const double s = static_cast<double>(k) / steps;
