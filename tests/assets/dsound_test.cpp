@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -115,6 +116,22 @@ protected:
             }
         }
         return out;
+    }
+
+    // Lets the device write `ms` milliseconds of sound, however long that takes: SDL's disk driver
+    // writes in real time from its own thread, which a busy machine can starve of its turns.
+    void soundFor(int ms)
+    {
+        const size_t frameBytes = 2 * (sound->device->floatOutput() ? 4 : 2);
+        const uintmax_t wanted = outputBytes() + static_cast<uintmax_t>(sound->device->rate()) * ms / 1000 * frameBytes;
+        sleepMs(ms);
+        for (int i = 0; i < 200 && outputBytes() < wanted; ++i) sleepMs(50);
+    }
+    uintmax_t outputBytes() const
+    {
+        std::error_code ignored;
+        const uintmax_t size = std::filesystem::file_size(folder.file("out.raw"), ignored);
+        return size == static_cast<uintmax_t>(-1) ? 0 : size;
     }
 
     TempFolder folder;
@@ -412,7 +429,7 @@ TEST_F(DSoundTest, VolumeAndPanSetTheChannelLevels)
         sound->setVolume(2, c.volume);
         sound->setPan(2, c.pan);
         sound->play(2, true);
-        sleepMs(250);
+        soundFor(250);
         const Output out = finish();
         size_t first, last;
         soundingSpan(out, out.rate / 25, first, last);
@@ -430,7 +447,7 @@ TEST_F(DSoundTest, LoudSoundsAreClippedNotWrapped)
     sound->fromStream(stream, 1);
     sound->play(0, true);
     sound->play(1, true);
-    sleepMs(200);
+    soundFor(200);
     const Output out = finish();
     size_t first, last;
     soundingSpan(out, out.rate / 20, first, last);   // past both fades, even a mix apart
@@ -446,11 +463,11 @@ TEST_F(DSoundTest, StopThenPlayContinuesWhereItStopped)
     MemorySource stream(record(ramp));
     sound->fromStream(stream, 0);
     sound->play(0, true);
-    sleepMs(300);
+    soundFor(300);
     sound->stop(0);
-    sleepMs(200);
+    soundFor(200);
     sound->play(0, true);
-    sleepMs(300);
+    soundFor(300);
     const Output out = finish();
 
     size_t first, last;
@@ -485,7 +502,7 @@ TEST_F(DSoundTest, RateFactorChangesThePitch)
     sound->setFrequency(5, 1.5f);
     sound->play(4, true);
     sound->play(5, true);
-    sleepMs(300);
+    soundFor(300);
     const Output out = finish();
     size_t first, last;
     soundingSpan(out, out.rate / 50, first, last);

@@ -26,6 +26,7 @@
 #include "platform/glcontext.h"
 #include "platform/window.h"
 #include "feedback.h"
+#include "show_start.h"
 #include "scene_archive.h"
 
 #include <GL/glext.h>
@@ -97,21 +98,11 @@ size_t triangleCount(const std::vector<FeedbackPolygon>& polygons)
     return n;
 }
 
-// Everything a sequence writes, back to its value at program start.
+// Everything a sequence writes, back to its value at program start, and the skipped draws on.
 void resetShow()
 {
-    sunPosition = Vector3D(0.0f, 1.5f, 10.0f);
-    cameraEye = Vector3D(0.0f, 0.0f, -10.0f);
-    cameraTarget = Vector3D(3.0f, 3.0f, -20.0f);
-    stationPosition = cameraTarget;
-    cameraUp = Vector3D(0.0f, 1.0f, 0.0f);
-    cameraTargetVelocity = Vector3D(-0.01f, -0.01f, 0.05f) * 0.2f;
-    cameraEyeVelocity = Vector3D(0.0f, 0.0f, 0.0f);
-    breakUp = 0.0f;
-    descentPending = finalShotPending = interludePending = 1;
+    restartShow();
     skipInvisibleDraws = true;
-    sceneClock = 0.0f;
-    lastTick = 0;
 }
 
 // One window, context and loaded scene for the whole suite (a process has only eight lights, and
