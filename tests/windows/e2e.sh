@@ -33,6 +33,10 @@ start_saver() {
         "$run" "$scr" /s 2>"$CASE_DIR/stderr" &
         PID=$!
         WIN=$(wait_window Lumenhall 60) || fail "no saver window appeared: $(cat "$CASE_DIR/stderr")"
+        # Keys go to the X focus, which stands where the programs before us left it (nowhere,
+        # once the window that had it is gone); with no window manager to hand it to the saver's
+        # window, the test does.
+        xdotool windowfocus --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
         local i
         for ((i = 0; i < 600; i++)); do
             [ -s "$CASE_DIR/status.log" ] && break
