@@ -1,16 +1,7 @@
+#include "platform/backend.h"
 #include "platform/clock.h"
 
 #include <time.h>
-
-#include <utility>
-
-namespace {
-std::function<uint32_t()>& tickSource()
-{
-    static std::function<uint32_t()> source;
-    return source;
-}
-}  // namespace
 
 uint64_t monotonicNanoseconds()
 {
@@ -19,13 +10,7 @@ uint64_t monotonicNanoseconds()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint32_t tickCount()
+uint32_t systemTickCount()
 {
-    if (tickSource()) return tickSource()();
     return static_cast<uint32_t>(monotonicNanoseconds() / 1000000u);   // wraps every 49.7 days
-}
-
-void setTickSource(std::function<uint32_t()> source)
-{
-    tickSource() = std::move(source);
 }

@@ -1,3 +1,4 @@
+#include "platform/backend.h"
 #include "platform/system.h"
 
 #include <errno.h>
@@ -9,8 +10,6 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <utility>
 
 extern char** environ;
 
@@ -44,21 +43,8 @@ bool fileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-namespace {
-std::function<void(uint32_t)> sleepHook;
-}
-
-void setSleepHook(std::function<void(uint32_t)> hook)
+void systemSleepMs(uint32_t ms)
 {
-    sleepHook = std::move(hook);
-}
-
-void sleepMs(uint32_t ms)
-{
-    if (sleepHook) {
-        sleepHook(ms);
-        return;
-    }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }

@@ -293,25 +293,6 @@ void SaverWindow::setClientSize(int width, int height)
     SDL_SetWindowSize(window_, width, height);
 }
 
-void SaverWindow::showPicture(int width, int height, std::vector<uint8_t> rgb)
-{
-    pictureWidth_ = width;
-    pictureHeight_ = height;
-    picture_ = std::move(rgb);
-    paintPicture();
-}
-
-void SaverWindow::clearPicture()
-{
-    picture_.clear();
-}
-
-void SaverWindow::repaint()
-{
-    paintBlack();
-    paintPicture();
-}
-
 void SaverWindow::paintPicture()
 {
     if (picture_.empty() || pictureWidth_ <= 0 || pictureHeight_ <= 0) return;

@@ -1,16 +1,7 @@
+#include "platform/backend.h"
 #include "platform/clock.h"
 
 #include <windows.h>
-
-#include <utility>
-
-namespace {
-std::function<uint32_t()>& tickSource()
-{
-    static std::function<uint32_t()> source;
-    return source;
-}
-}  // namespace
 
 uint64_t monotonicNanoseconds()
 {
@@ -23,13 +14,7 @@ uint64_t monotonicNanoseconds()
     return (c / f) * 1000000000u + (c % f) * 1000000000u / f;
 }
 
-uint32_t tickCount()
+uint32_t systemTickCount()
 {
-    if (tickSource()) return tickSource()();
     return GetTickCount();   // wraps every 49.7 days, as the animation expects
-}
-
-void setTickSource(std::function<uint32_t()> source)
-{
-    tickSource() = std::move(source);
 }

@@ -11,6 +11,8 @@ add_library(platform STATIC
   platform/win32/registry.cpp
   platform/posix/wallclock.cpp
   platform/application.cpp
+  platform/overrides.cpp
+  platform/window.cpp
   platform/win32/application.cpp
   platform/win32/window.cpp
   platform/win32/display.cpp

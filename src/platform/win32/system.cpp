@@ -1,11 +1,10 @@
+#include "platform/backend.h"
 #include "platform/system.h"
 
 #include "platform/win32/text.h"
 
 #include <windows.h>
 #include <shellapi.h>
-
-#include <utility>
 
 namespace {
 // The program splits paths at '/', which Windows accepts as a separator too.
@@ -71,21 +70,8 @@ bool fileExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-namespace {
-std::function<void(uint32_t)> sleepHook;
-}
-
-void setSleepHook(std::function<void(uint32_t)> hook)
+void systemSleepMs(uint32_t ms)
 {
-    sleepHook = std::move(hook);
-}
-
-void sleepMs(uint32_t ms)
-{
-    if (sleepHook) {
-        sleepHook(ms);
-        return;
-    }
     Sleep(ms);
 }
 

@@ -358,25 +358,6 @@ void SaverWindow::setClientSize(int width, int height)
     SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SaverWindow::showPicture(int width, int height, std::vector<uint8_t> rgb)
-{
-    pictureWidth_ = width;
-    pictureHeight_ = height;
-    picture_ = std::move(rgb);
-    paintPicture();
-}
-
-void SaverWindow::clearPicture()
-{
-    picture_.clear();
-}
-
-void SaverWindow::repaint()
-{
-    paintBlack();
-    paintPicture();
-}
-
 void SaverWindow::paintPicture()
 {
     if (picture_.empty() || pictureWidth_ <= 0 || pictureHeight_ <= 0) return;
