@@ -75,6 +75,18 @@ make_host() {
 }
 drop_host() { echo destroy >&3; wait "$KEEPER"; }
 
+# Waits up to $1 seconds (default 5) for the preview's banner, 140 x 70 pixels at (5, 20), in the
+# white window HOST; how many of those pixels are not white goes to BANNER.
+wait_banner() {
+    local i
+    for ((i = 0; i < ${1:-5} * 20; i++)); do
+        BANNER=$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)
+        [ "$BANNER" -gt 9000 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # Waits up to $1 seconds until the program has painted over all of the host window.
 wait_drawn() {
     local w h i

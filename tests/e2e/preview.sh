@@ -12,14 +12,8 @@ fresh_env
 make_host 200 120 255 255 255
 "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
-inside=0
-for i in $(seq 100); do
-    inside=$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)
-    [ "$inside" -gt 9000 ] && break
-    sleep 0.05
-done
 # The banner (140 x 70 = 9800 pixels) covers its rectangle; a white pixel or two may be its own.
-[ "$inside" -gt 9000 ] || fail "only $inside pixels of the banner's place were drawn"
+wait_banner || fail "only $BANNER pixels of the banner's place were drawn"
 # Nothing outside it: the rows above, the columns left of it, and what lies right of and below it.
 [ "$("$xwindow" differ "$HOST" 0 0 200 20 255 255 255)" -eq 0 ] || fail "drawn above the banner"
 [ "$("$xwindow" differ "$HOST" 0 20 5 100 255 255 255)" -eq 0 ] || fail "drawn left of the banner"
@@ -32,10 +26,7 @@ xdotool mousemove 0 0   # nothing but the test touches the window
 "$xwindow" pixel "$HOST" 60 50 >"$CASE_DIR/before"
 # Clearing is what an expose of the host's pane does to it; the next copies repaint it.
 xdotool windowunmap --sync "$HOST" windowmap --sync "$HOST"
-for i in $(seq 40); do
-    [ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] && break
-    sleep 0.05
-done
+wait_banner 2
 [ "$("$xwindow" pixel "$HOST" 60 50)" = "$(cat "$CASE_DIR/before")" ] || fail "the banner did not come back"
 
 echo destroy >&3
@@ -51,10 +42,7 @@ for round in 1 2 3 4 5; do
     make_host 200 120 255 255 255
     "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
     PID=$!
-    for i in $(seq 100); do
-        [ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] && break
-        sleep 0.05
-    done
+    wait_banner
     sleep 0.0$((round * 2))   # somewhere within the 50 ms between two copies
     echo destroy >&3
     wait "$KEEPER"
@@ -75,11 +63,7 @@ done
 # None of them kept the preview's lock: a real preview starts and draws.
 "$bin" /p "$HOST" &
 PID=$!
-for i in $(seq 100); do
-    [ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] && break
-    sleep 0.05
-done
-[ "$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)" -gt 9000 ] || fail "the real preview drew nothing"
+wait_banner || fail "the real preview drew nothing"
 kill "$PID"
 wait_exit "$PID" 10 || fail "the real preview did not end"
 echo destroy >&3

@@ -101,13 +101,7 @@ expect_no_box "killed preview"
 make_host 200 120 255 255 255
 "$bin" /p "$HOST" 2>"$CASE_DIR/stderr" &
 PID=$!
-drawn=0
-for i in $(seq 100); do
-    drawn=$("$xwindow" differ "$HOST" 5 20 140 70 255 255 255)
-    [ "$drawn" -gt 9000 ] && break
-    sleep 0.05
-done
-[ "$drawn" -gt 9000 ] || fail "the next preview drew no banner ($drawn pixels): $(cat "$CASE_DIR/stderr")"
+wait_banner || fail "the next preview drew no banner ($BANNER pixels): $(cat "$CASE_DIR/stderr")"
 alive_after "$PID" 0.5 || fail "the next preview ended by itself"
 expect_quit TERM "the next preview"
 drop_host
