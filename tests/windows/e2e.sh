@@ -179,8 +179,15 @@ case_settings() {
 
     echo "case: the end of the session ends the dialog with 0, storing nothing"
     start_dialog
-    local hwnd; hwnd=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
-    [ "$("$run" "$probe" end-session "$hwnd" | tr -d '\r')" = "may end" ] || fail "the dialog held the session up"
+    local hwnd answer attempt
+    for attempt in 1 2 3; do
+        hwnd=$("$run" "$probe" find "$caption" | tr -d '\r') || fail "the probe does not see the dialog"
+        answer=$("$run" "$probe" end-session "$hwnd" | tr -d '\r')
+        # A handle found while the last case's dialog was still on its way out is gone by now.
+        [ "$answer" = gone ] || break
+        sleep 1
+    done
+    [ "$answer" = "may end" ] || fail "the dialog held the session up (the probe said: ${answer:-nothing})"
     wait_exit "$PID" 10 || fail "the end of the session did not end the dialog"
     [ "$RC" -eq 0 ] || fail "exit code $RC"
     if "$run" reg query 'HKCU\Software\Harvelle\Caldrise' >/dev/null 2>&1; then

@@ -8,6 +8,7 @@
 //   probe pixels <hwnd> <x> <y> <w> <h> like lit, in the client area of that window
 //   probe end-session <hwnd>          asks that window whether the session may end and tells it
 //                                      that it ends, as the system does at log-off: prints the answer
+//                                      ("may end", "refused"), "no answer", or "gone" for no window
 //   probe close <hwnd>                 posts WM_CLOSE to that window
 //   probe control <hwnd> <id> <what>   one control of a dialog, by its id: "get" prints its text
 //                                      (lines joined by "|"), "text <t>" sets it ("|" between
@@ -206,10 +207,16 @@ int main(int argc, char** argv)
     }
     if ((command == "end-session" || command == "close") && argc == 3) {
         HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
-        if (!IsWindow(hwnd)) return 1;
+        if (!IsWindow(hwnd)) {
+            if (command == "end-session") std::printf("gone\n");
+            return 1;
+        }
         if (command == "close") return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer)) return 1;
+        if (!SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer)) {
+            std::printf("%s\n", IsWindow(hwnd) ? "no answer" : "gone");
+            return 1;
+        }
         std::printf("%s\n", answer ? "may end" : "refused");
         // The window's program may end within this call: its answer is not waited for.
         SendMessageTimeoutW(hwnd, WM_ENDSESSION, answer ? TRUE : FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, nullptr);
